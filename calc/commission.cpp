@@ -18,7 +18,6 @@ constexpr std::string_view kSalesLevelMissing =  // 销售类型选择错误
     "\xCF\xFA\xCA\xDB\xC0\xE0\xD0\xCD\xD1\xA1\xD4\xF1\xB4\xED\xCE\xF3";
 constexpr std::string_view kCustomerTypeMissing =  // 客户类型选择错误
     "\xBF\xCD\xBB\xA7\xC0\xE0\xD0\xCD\xD1\xA1\xD4\xF1\xB4\xED\xCE\xF3";
-constexpr unsigned kOkButton = 0;
 
 constexpr double kTeamCommissionFactor = 0.3;
 
@@ -43,7 +42,7 @@ std::optional<bool> FirstOptionSelected(FormAccess& form, Control first, Control
 }
 
 std::optional<SalesLevel> AskSalesLevel(FormAccess& form) {
-  const auto s1ToS3 = FirstOptionSelected(form, Control::单选框1, Control::单选框2);
+  const auto s1ToS3 = FirstOptionSelected(form, role::kLevelS1ToS3, role::kLevelS4ToS7);
   if (!s1ToS3) {
     return std::nullopt;
   }
@@ -55,23 +54,25 @@ std::optional<SalesLevel> AskSalesLevel(FormAccess& form) {
 // before every selection the rule needs is known.
 std::optional<Rule> ChooseRule(FormAccess& form) {
   Rule rule{};
-  const auto regularPlatform = FirstOptionSelected(form, Control::单选框5, Control::单选框6);
+  const auto regularPlatform =
+      FirstOptionSelected(form, role::kRegularPlatform, role::kBigFourPlatform);
   if (!regularPlatform) {
-    form.ShowMessage(kPlatformTypeMissing, kOkButton, kErrorTitle);
+    form.ShowMessage(kPlatformTypeMissing, kOkButtonOnly, kErrorTitle);
     return std::nullopt;
   }
   if (*regularPlatform) {
     // 正规: the base cost follows the message type.
-    const auto supermarket = FirstOptionSelected(form, Control::单选框7, Control::单选框8);
+    const auto supermarket =
+        FirstOptionSelected(form, role::kSupermarketMessages, role::kIndustryMessages);
     if (!supermarket) {
-      form.ShowMessage(kMessageTypeMissing, kOkButton, kErrorTitle);
+      form.ShowMessage(kMessageTypeMissing, kOkButtonOnly, kErrorTitle);
       return std::nullopt;
     }
     rule.baseCost = *supermarket ? 0.028 : 0.025;
   }
   const auto salesLevel = AskSalesLevel(form);
   if (!salesLevel) {
-    form.ShowMessage(kSalesLevelMissing, kOkButton, kErrorTitle);
+    form.ShowMessage(kSalesLevelMissing, kOkButtonOnly, kErrorTitle);
     return std::nullopt;
   }
   rule.salesLevel = *salesLevel;
@@ -79,9 +80,9 @@ std::optional<Rule> ChooseRule(FormAccess& form) {
     // 四大: the base cost follows the sales level; the message type is never asked.
     rule.baseCost = *salesLevel == SalesLevel::kS1ToS3 ? 0.045 : 0.04;
   }
-  const auto newCustomer = FirstOptionSelected(form, Control::单选框3, Control::单选框4);
+  const auto newCustomer = FirstOptionSelected(form, role::kNewCustomer, role::kExistingCustomer);
   if (!newCustomer) {
-    form.ShowMessage(kCustomerTypeMissing, kOkButton, kErrorTitle);
+    form.ShowMessage(kCustomerTypeMissing, kOkButtonOnly, kErrorTitle);
     return std::nullopt;
   }
   rule.commissionRate = *newCustomer ? 0.3 : 0.2;
@@ -95,16 +96,16 @@ double ReadNumber(FormAccess& form, Control editBox) {
 // Every operation is done in the extended format and rounded to double exactly where the
 // finance department's rule rounds; only D × Q stays extended.
 double Commission(FormAccess& form, const Rule& rule) {
-  const double unitPrice = ReadNumber(form, Control::编辑框1);
+  const double unitPrice = ReadNumber(form, role::kUnitPrice);
   const double netUnitPrice =
       (Extended::FromDouble(unitPrice) - Extended::FromDouble(rule.baseCost)).ToDouble();
-  const double quantity = ReadNumber(form, Control::编辑框2);
+  const double quantity = ReadNumber(form, role::kQuantity);
   const Extended netAmount = Extended::FromDouble(netUnitPrice) * Extended::FromDouble(quantity);
   const double salesPart = (netAmount * Extended::FromDouble(rule.commissionRate)).ToDouble();
   if (rule.salesLevel == SalesLevel::kS1ToS3) {
     return salesPart;
   }
-  const double teamCommission = ReadNumber(form, Control::编辑框3);
+  const double teamCommission = ReadNumber(form, role::kTeamCommission);
   const double teamPart =
       (Extended::FromDouble(teamCommission) * Extended::FromDouble(kTeamCommissionFactor))
           .ToDouble();
@@ -119,7 +120,7 @@ void OnCalculateClicked(FormAccess& form) {
     return;
   }
   const double individualCommission = Commission(form, *rule);
-  form.SetText(Control::编辑框4, NumberToText(individualCommission).view());
+  form.SetText(role::kIndividualCommission, NumberToText(individualCommission).view());
 }
 
 }  // namespace quorvane

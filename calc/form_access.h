@@ -36,6 +36,26 @@ enum class Control : std::int32_t {
 
 inline constexpr std::int32_t kMainFormId = 1375797249;
 
+// The controls by the part they play in the commission rule: the two options of each group, in
+// the order the rule asks them, and the edit boxes it reads and writes.
+namespace role {
+inline constexpr Control kRegularPlatform = Control::单选框5;       // 正规, platform type
+inline constexpr Control kBigFourPlatform = Control::单选框6;       // 四大
+inline constexpr Control kSupermarketMessages = Control::单选框7;   // 商超, message type
+inline constexpr Control kIndustryMessages = Control::单选框8;      // 行业
+inline constexpr Control kLevelS1ToS3 = Control::单选框1;           // S1-S3, sales level
+inline constexpr Control kLevelS4ToS7 = Control::单选框2;           // S4-S7
+inline constexpr Control kNewCustomer = Control::单选框3;           // 新客户, customer type
+inline constexpr Control kExistingCustomer = Control::单选框4;      // 老客户
+inline constexpr Control kUnitPrice = Control::编辑框1;             // 单价 (input)
+inline constexpr Control kQuantity = Control::编辑框2;              // 数量 (input)
+inline constexpr Control kTeamCommission = Control::编辑框3;        // 团提 (input)
+inline constexpr Control kIndividualCommission = Control::编辑框4;  // 个提 (output)
+}  // namespace role
+
+// Button code of a message box with one OK button and no icon.
+inline constexpr unsigned kOkButtonOnly = 0;
+
 // "信息：" in code page 936: the title of a message box whose caller names none.
 inline constexpr std::string_view kDefaultMessageTitle = "\xD0\xC5\xCF\xA2\xA3\xBA";
 
