@@ -356,6 +356,45 @@ double TextToNumber(const char* text) noexcept {
   return text == nullptr ? 0.0 : TextToNumber(std::string_view(text));
 }
 
+std::size_t NumberPrefixLength(std::string_view text) noexcept {
+  // The grammar of TextToNumber, walked without forming the value: `end` follows the last
+  // character that belongs to the number.
+  NormalisedText input(text);
+  int c = input.Take();
+  while (IsSpace(c)) {
+    c = input.Take();
+  }
+  if (c == '+' || c == '-') {
+    c = input.Take();
+  }
+  const char* end = nullptr;
+  for (; IsDigit(c); c = input.Take()) {
+    end = input.position();
+  }
+  if (c == '.') {
+    const char* const afterPoint = input.position();
+    if (end != nullptr) {
+      end = afterPoint;
+    }
+    for (c = input.Take(); IsDigit(c); c = input.Take()) {
+      end = input.position();
+    }
+  }
+  if (end == nullptr) {
+    return 0;
+  }
+  if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
+    c = input.Take();
+    if (c == '+' || c == '-') {
+      c = input.Take();
+    }
+    for (; IsDigit(c); c = input.Take()) {
+      end = input.position();
+    }
+  }
+  return static_cast<std::size_t>(end - text.data());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing a number
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,11 @@ double TextToNumber(std::string_view text) noexcept;
 // A null pointer is the empty text.
 double TextToNumber(const char* text) noexcept;
 
+// How many bytes at the start of the text TextToNumber reads as the number, leading white space
+// and sign included; 0 when the text holds no number. What follows is what it ignores, so a
+// caller can tell a text that is a number from one that merely starts with one ("1,000").
+std::size_t NumberPrefixLength(std::string_view text) noexcept;
+
 // The text of a double: at most 13 significant digits, trailing zeros removed, a three-digit
 // exponent in the exponent form ("3e+019"), and "1.#INF", "-1.#IND", "1.#QNAN", "1.#SNAN" for
 // the values that are not finite. A small value type, so that formatting never allocates.

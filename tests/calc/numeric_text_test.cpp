@@ -338,6 +338,63 @@ TEST(TextToNumberTest, AnyBytesGiveANumber) {
   }
 }
 
+TEST(NumberPrefixLengthTest, EndsWhereReadingStops) {
+  const struct {
+    std::string text;
+    std::size_t length;
+  } cases[] = {
+      {"", 0},
+      {"12.5", 4},
+      {"  -.5", 5},
+      {"5.", 2},
+      {"1,000", 1},
+      {"1 000", 1},
+      {"12\xD4\xAA", 2},  // 12元
+      {"1e", 1},
+      {"1e+", 1},
+      {"1e5x", 3},
+      {"2D2", 3},
+      {".", 0},
+      {"-", 0},
+      {".e5", 0},
+      {"abc", 0},
+      {"0x1A", 1},
+      {"\xA3\xB1\xA3\xB2\xA3\xAE\xA3\xB5"
+       "ab",
+       8},  // １２．５ab
+      {"\xA1\xA1"
+       "7 ",
+       3},                                      // ideographic space, 7, space
+      {"\xA3\xAD\xA3\xB5\xA3\xC5\xA3\xB2", 8},  // －５Ｅ２
+      {"12\x81", 2},                            // a lead byte cut off by the end of the text
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberPrefixLength(c.text), c.length) << Shown(c.text);
+  }
+}
+
+TEST(NumberPrefixLengthTest, ThePrefixAloneGivesTheWholeTextsNumber) {
+  constexpr std::string_view kAlphabet =
+      "0123456789000000.....eEdD++--  \t\xA3\xA3\xA3\xA1\x81\xB0\xD4\xB1\xAE\xAD\xA1\xE5x,";
+  std::mt19937_64 random(0x936);
+  for (int i = 0; i < 50'000; ++i) {
+    std::string text(random() % 32, '\0');
+    for (char& byte : text) {
+      byte = (random() & 7) == 0 ? static_cast<char>(random())
+                                 : kAlphabet[random() % kAlphabet.size()];
+    }
+    const std::size_t length = NumberPrefixLength(text);
+    ASSERT_LE(length, text.size()) << Shown(text);
+    const std::string prefix = text.substr(0, length);
+    ASSERT_EQ(Bits(TextToNumber(prefix)), Bits(TextToNumber(text))) << Shown(text);
+    // Reading the prefix again stops at its end: nothing of it is left over.
+    ASSERT_EQ(NumberPrefixLength(prefix), length) << Shown(text);
+    if (length == 0) {
+      ASSERT_EQ(Bits(TextToNumber(text)), Bits(0.0)) << Shown(text);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // NumberToText
 // ---------------------------------------------------------------------------------------------
