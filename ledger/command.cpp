@@ -1,0 +1,255 @@
+#include "ledger/command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <optional>
+
+#include "ledger/file_io.h"
+#include "ledger/ledger.h"
+
+namespace quorvane::ledger {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+constexpr std::string_view kVersion = "2.0.0.0";
+
+struct Options {
+  std::string input;
+  std::optional<std::string> output;
+  std::optional<Encoding> encoding;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseArguments(const std::vector<std::string>& arguments) {
+  Options options;
+  bool haveInput = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 == arguments.size()) {
+        throw UsageError("选项 " + argument + " 后面缺少值");
+      }
+      return arguments[++i];
+    };
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+      options.quiet = true;
+    } else if (argument == "-o" || argument == "--output") {
+      options.output = value();
+    } else if (argument == "--encoding") {
+      const std::string& name = value();
+      if (name == "gbk" || name == "GBK") {
+        options.encoding = Encoding::kGbk;
+      } else if (name == "utf-8" || name == "UTF-8" || name == "utf8") {
+        options.encoding = Encoding::kUtf8;
+      } else {
+        throw UsageError("不认识的编码“" + name + "”：请用 gbk 或 utf-8");
+      }
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      throw UsageError("不认识的选项“" + argument + "”");
+    } else if (haveInput) {
+      throw UsageError("只能给一个输入文件，多出了“" + argument + "”");
+    } else {
+      options.input = argument;
+      haveInput = true;
+    }
+  }
+  if (!haveInput && !options.help && !options.version) {
+    throw UsageError("没有给出输入文件");
+  }
+  return options;
+}
+
+// 销售台账.csv -> 销售台账.个提.csv, beside the input.
+std::filesystem::path DefaultOutputPath(const std::filesystem::path& input) {
+  std::filesystem::path output = input;
+  output.replace_filename(
+      PathFromUtf8(Utf8FromPath(input.stem()) + ".个提" + Utf8FromPath(input.extension())));
+  return output;
+}
+
+std::string WithSeparators(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) {
+    digits.insert(i - 3, ",");
+  }
+  return digits;
+}
+
+std::string Seconds(Clock::duration elapsed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", std::chrono::duration<double>(elapsed).count());
+  return text;
+}
+
+// The progress line, redrawn in place a few times a second while standard error is shown.
+class ProgressLine {
+ public:
+  ProgressLine(Console& console, std::optional<std::uint64_t> inputSize)
+      : console_(console), inputSize_(inputSize), start_(Clock::now()), next_(start_) {}
+
+  void Show(const LedgerProgress& progress) {
+    const Clock::time_point now = Clock::now();
+    if (now < next_) {
+      return;
+    }
+    next_ = now + kProgressInterval;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    std::string line = "\r";
+    if (inputSize_ && *inputSize_ > 0) {
+      line += "已读 " + std::to_string(progress.bytesRead * 100 / *inputSize_) + "%  ";
+    }
+    line += WithSeparators(progress.rows) + " 行";
+    if (seconds > 0) {
+      line +=
+          "  " +
+          WithSeparators(static_cast<std::uint64_t>(static_cast<double>(progress.rows) / seconds)) +
+          " 行/秒";
+    }
+    line += "   ";
+    console_.Write(line);
+    shown_ = true;
+  }
+
+  // Clears the line before the summary.
+  void Clear() {
+    if (shown_) {
+      console_.Write("\r" + std::string(60, ' ') + "\r");
+    }
+  }
+
+ private:
+  Console& console_;
+  std::optional<std::uint64_t> inputSize_;
+  Clock::time_point start_;
+  Clock::time_point next_;
+  bool shown_ = false;
+};
+
+std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
+                        const std::string& outputName) {
+  std::string text = "读取 " + WithSeparators(summary.rowsRead) + " 行：算出 " +
+                     WithSeparators(summary.computed) + " 行，带提示 " +
+                     WithSeparators(summary.withMessage) + " 行";
+  if (!summary.firstMessageRows.empty()) {
+    text += "（第 ";
+    for (std::size_t i = 0; i < summary.firstMessageRows.size(); ++i) {
+      text += (i == 0 ? "" : "、") + std::to_string(summary.firstMessageRows[i]);
+    }
+    text += summary.withMessage > summary.firstMessageRows.size() ? " 行等）" : " 行）";
+  }
+  text += "\n用时 " + Seconds(elapsed) + " 秒\n输出：" + outputName + "\n";
+  return text;
+}
+
+int Run(const Options& options, Console& console) {
+  const bool fromStandardInput = options.input == "-";
+  const bool toStandardOutput = options.output ? *options.output == "-" : fromStandardInput;
+  const std::filesystem::path inputPath = PathFromUtf8(options.input);
+  std::filesystem::path outputPath;
+  if (!toStandardOutput) {
+    outputPath = options.output ? PathFromUtf8(*options.output) : DefaultOutputPath(inputPath);
+    if (!fromStandardInput && (IsSameFile(inputPath, outputPath) ||
+                               std::filesystem::absolute(inputPath).lexically_normal() ==
+                                   std::filesystem::absolute(outputPath).lexically_normal())) {
+      throw FileError("输出文件不能是输入文件本身：“" + Utf8FromPath(outputPath) + "”");
+    }
+  }
+
+  InputFile input = fromStandardInput ? InputFile::StandardInput() : InputFile(inputPath);
+  OutputFile output = toStandardOutput ? OutputFile::StandardOutput() : OutputFile(outputPath);
+  const Clock::time_point start = Clock::now();
+  ProgressLine progress(console, input.size());
+  LedgerOptions ledgerOptions;
+  ledgerOptions.encoding = options.encoding;
+  if (!options.quiet && console.IsInteractive()) {
+    ledgerOptions.onProgress = [&progress](const LedgerProgress& now) {
+      progress.Show(now);
+      return true;
+    };
+  }
+  LedgerSummary summary;
+  try {
+    summary = ProcessLedger(input, output, ledgerOptions);
+  } catch (...) {
+    progress.Clear();
+    throw;
+  }
+  output.Commit();
+  progress.Clear();
+  console.Write(SummaryText(summary, Clock::now() - start,
+                            toStandardOutput ? "标准输出" : Utf8FromPath(outputPath)));
+  return summary.withMessage == 0 ? kAllRowsComputed : kSomeRowsHaveMessages;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(用法：quorvane-ledger [选项] 台账.csv
+
+读取销售台账（CSV），按与 Quorvane 窗口完全相同的规则算出每一行的个提，
+写成一个新文件：每一行原样保留，末尾加上“个提”和“提示”两列。
+（已有这两列时就地填写。）输入文件本身不会被改动。
+
+表头须有这些列，顺序不限：平台类型、短信类型、销售类型、客户类型、单价、数量；
+S4-S7 的行还要用到“团提”。其他列原样保留。
+销售类型可以写 S1-S3、S4-S7，也可以写级别 S1 到 S7。
+
+选项：
+  -o 文件               写到这个文件（默认：与输入同一文件夹，名为“台账.个提.csv”）
+  --encoding gbk|utf-8  指定输入的编码（默认按文件内容判断）
+  -q                    不显示进度
+  --help                显示本说明
+  --version             显示版本号
+
+输入写作 - 时从标准输入读取，并（未给 -o 时）写到标准输出。
+
+例子：
+  quorvane-ledger 销售台账.csv
+    写出 销售台账.个提.csv
+  quorvane-ledger 十一月.csv -o 十一月结果.csv
+
+退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件。
+)";
+}
+
+int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console) {
+  try {
+    const Options options = ParseArguments(arguments);
+    if (options.help) {
+      console.Print(UsageText());
+      return kAllRowsComputed;
+    }
+    if (options.version) {
+      console.Print(std::string(kVersion) + "\n");
+      return kAllRowsComputed;
+    }
+    return Run(options, console);
+  } catch (const UsageError& error) {
+    console.Write(std::string(error.what()) + "。用 --help 查看用法。\n");
+  } catch (const LedgerError& error) {
+    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
+  } catch (const FileError& error) {
+    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
+  } catch (const std::bad_alloc&) {
+    console.Write("没有写出任何文件：内存不足\n");
+  } catch (const std::exception& error) {
+    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
+  }
+  return kNothingWritten;
+}
+
+}  // namespace quorvane::ledger

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvane::ledger {
+
+// The two encodings that spreadsheets save a Chinese ledger in.
+enum class Encoding { kGbk, kUtf8 };
+
+// How many bytes at the start of a file decide its encoding.
+inline constexpr std::size_t kEncodingSampleSize = 64 * 1024;
+
+// The UTF-8 byte order mark that "CSV UTF-8" files start with.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond
+// U+10FFFF). With `mayBeCut`, a character cut off by the end of the bytes is allowed, for a
+// sample taken from the start of a longer file.
+bool IsUtf8(std::string_view bytes, bool mayBeCut = false) noexcept;
+
+// The encoding of a file that starts with `sample` (without a byte order mark; at least the
+// header and the first kEncodingSampleSize bytes, or the whole file): UTF-8 when that is
+// well-formed UTF-8, code page 936 otherwise. `wholeFile` tells whether the sample is all of it.
+Encoding DetectEncoding(std::string_view sample, bool wholeFile) noexcept;
+
+// Appends the code page 936 form of a UTF-8 text, as the platform's converter makes it:
+// a character that code page 936 lacks becomes "?". False, with nothing useful appended, when
+// the text is not well-formed UTF-8.
+bool AppendCp936FromUtf8(std::string_view utf8, std::string& out);
+
+// Appends the UTF-8 form of a code page 936 text. A byte pair that is no character, and a lead
+// byte cut off by the end, become U+FFFD.
+void AppendUtf8FromCp936(std::string_view cp936, std::string& out);
+
+// A UTF-8 text in the given encoding (code page 936 texts here are the program's own fixed
+// texts, all of which exist in it).
+std::string FromUtf8(std::string_view utf8, Encoding encoding);
+// A text of the given encoding in UTF-8, for the console.
+std::string ToUtf8(std::string_view text, Encoding encoding);
+
+}  // namespace quorvane::ledger
