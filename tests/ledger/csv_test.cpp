@@ -1,0 +1,165 @@
+#include "ledger/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ledger/memory_io.h"
+
+namespace quorvane::ledger {
+namespace {
+
+using testing::MemorySource;
+
+struct ReadRecord {
+  std::vector<std::string> contents;
+  std::vector<std::string> raws;
+  std::string raw;
+  std::string lineBreak;
+  std::uint64_t row;
+};
+
+// Every record of the text, read through a buffer of `chunk` bytes from pieces of `piece`.
+std::vector<ReadRecord> ReadAll(const std::string& text, std::size_t chunk, std::size_t piece) {
+  MemorySource source(text, piece);
+  CsvReader reader(source, chunk);
+  std::vector<ReadRecord> records;
+  CsvRecord record;
+  while (reader.Next(record)) {
+    ReadRecord read{{}, {}, std::string(record.raw), std::string(record.lineBreak), record.row};
+    for (const CsvField& field : record.fields) {
+      read.contents.emplace_back(field.content);
+      read.raws.emplace_back(field.raw);
+    }
+    records.push_back(std::move(read));
+  }
+  return records;
+}
+
+struct CsvCase {
+  const char* name;
+  std::string text;
+  std::vector<std::vector<std::string>> records;  // each record's field contents
+  std::vector<std::string> lineBreaks;
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CsvCase>& testCase) {
+  return testCase.param.name;
+}
+
+class CsvReading : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvReading, GivesTheFieldsAndLineBreaksWhereverTheInputIsCut) {
+  const CsvCase& c = GetParam();
+  for (const std::size_t chunk : {16, 17, 64, 1 << 20}) {
+    for (const std::size_t piece : {1, 3, 1 << 20}) {
+      const std::vector<ReadRecord> records = ReadAll(c.text, chunk, piece);
+      ASSERT_EQ(records.size(), c.records.size()) << "chunk " << chunk << ", piece " << piece;
+      std::string rewritten;
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].contents, c.records[i]) << "record " << i << ", chunk " << chunk;
+        EXPECT_EQ(records[i].lineBreak, c.lineBreaks[i]) << "record " << i;
+        EXPECT_EQ(records[i].row, i + 1);
+        // The fields as written, joined by commas, are the record as written.
+        std::string joined;
+        for (std::size_t j = 0; j < records[i].raws.size(); ++j) {
+          joined += (j == 0 ? "" : ",") + records[i].raws[j];
+        }
+        EXPECT_EQ(joined, records[i].raw);
+        rewritten += records[i].raw + records[i].lineBreak;
+      }
+      // Nothing is lost or added between the records.
+      EXPECT_EQ(rewritten, c.text);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpreadsheetFiles, CsvReading,
+    ::testing::Values(
+        CsvCase{"Plain", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, {"\r\n", "\r\n"}},
+        CsvCase{"LineFeedsAndNoFinalBreak", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}, {"\n", ""}},
+        CsvCase{"MixedBreaks", "a\r\nb\nc\r\n", {{"a"}, {"b"}, {"c"}}, {"\r\n", "\n", "\r\n"}},
+        CsvCase{"QuotedCommaQuoteAndBreaks",
+                "\"1,234.50\",\"say \"\"hi\"\"\",\"two\r\nlines\",\"lf\nonly\"\r\nx,y,z,w\r\n",
+                {{"1,234.50", "say \"hi\"", "two\r\nlines", "lf\nonly"}, {"x", "y", "z", "w"}},
+                {"\r\n", "\r\n"}},
+        CsvCase{"EmptyFieldsAndEmptyQuotes",
+                ",,\r\n\"\",x,\"\"\r\n",
+                {{"", "", ""}, {"", "x", ""}},
+                {"\r\n", "\r\n"}},
+        CsvCase{
+            "BlankLines", "a\r\n\r\n\nb", {{"a"}, {""}, {""}, {"b"}}, {"\r\n", "\r\n", "\n", ""}},
+        CsvCase{"TrailingCommaAtTheEnd", "a,", {{"a", ""}}, {""}},
+        // Leniency: a quote inside an unquoted field is an ordinary character, text after a
+        // closing quote belongs to the field, and a lone carriage return is content.
+        CsvCase{"QuotesInsideUnquotedFields", "ab\"c,5\"\r\n", {{"ab\"c", "5\""}}, {"\r\n"}},
+        CsvCase{"TextAfterTheClosingQuote", "\"ab\"cd,\"\"\"\"x\n", {{"abcd", "\"x"}}, {"\n"}},
+        CsvCase{"LoneCarriageReturn", "a\rb,c\r\r\n", {{"a\rb", "c\r"}}, {"\r\n"}},
+        // GBK trail bytes never look like a comma, quote or line break.
+        CsvCase{"GbkBytes",
+                "\xC6\xBD\xCC\xA8,\"\xB5\xA5\xBC\xDB\"\r\n",
+                {{"\xC6\xBD\xCC\xA8", "\xB5\xA5\xBC\xDB"}},
+                {"\r\n"}}),
+    CaseName);
+
+TEST(CsvReadingTest, AQuoteNeverClosedNamesTheRowWhereItsFieldBegan) {
+  const struct {
+    std::string text;
+    std::uint64_t row;
+  } cases[] = {
+      {"\"", 1},
+      {"a\r\nb,\"c\r\nd\r\n", 2},
+      {"a\n\"x\"\n\"two\nlines\"\nok,\"never", 4},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {1, 1 << 20}) {
+      try {
+        ReadAll(c.text, 16, piece);
+        ADD_FAILURE() << "no error for " << c.text;
+      } catch (const CsvError& error) {
+        EXPECT_EQ(error.row(), c.row) << c.text;
+      }
+    }
+  }
+}
+
+TEST(CsvReadingTest, ARecordLongerThanTheBufferIsReadWhole) {
+  const std::string longCell(100'000, 'x');
+  const std::string commas(10'000, ',');
+  const auto records = ReadAll(longCell + ",\"" + longCell + "\"\n" + commas + "\n", 16, 1 << 20);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].contents, (std::vector<std::string>{longCell, longCell}));
+  EXPECT_EQ(records[1].contents.size(), commas.size() + 1);
+}
+
+TEST(CsvWritingTest, QuotesOnlyWhatNeedsQuotes) {
+  const struct {
+    std::string content;
+    std::string written;
+  } cases[] = {
+      {"", ""},
+      {"299.16", "299.16"},
+      {"1,234", "\"1,234\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"a\nb", "\"a\nb\""},
+      {"a\rb", "\"a\rb\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendCsvField(out, c.content);
+    EXPECT_EQ(out, c.written);
+    // And reads back as it was.
+    const auto records = ReadAll(out + "\n", 16, 1 << 20);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].contents[0], c.content);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::ledger
