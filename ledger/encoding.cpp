@@ -18,6 +18,15 @@ constexpr std::uint16_t kDecode[(kLastLead - kFirstLead + 1) * kTrailCount] = {
 #include "ledger/cp936_table.inc"
 };
 
+// Characters that code page 936 lacks and the platform's converter writes as a look-alike.
+struct BestFit {
+  char16_t unit;
+  std::uint16_t code;
+};
+constexpr BestFit kBestFit[] = {
+#include "ledger/cp936_best_fit.inc"
+};
+
 // Code page 936 has one single-byte character above ASCII: 0x80, the euro sign.
 constexpr char32_t kEuro = 0x20AC;
 constexpr char32_t kReplacement = 0xFFFD;
@@ -30,7 +39,7 @@ char32_t DecodePair(unsigned char lead, unsigned char trail) noexcept {
 }
 
 // For every UTF-16 unit, its code page 936 bytes (lead << 8 | trail, or a single byte), 0 where
-// it has none; made once, from the decoding table.
+// it has none; made once, from the decoding table and the best fits.
 class EncodeTable {
  public:
   EncodeTable() : units_(std::make_unique<std::uint16_t[]>(0x10000)) {
@@ -47,6 +56,9 @@ class EncodeTable {
           units_[unit] = static_cast<std::uint16_t>(lead << 8 | trail);
         }
       }
+    }
+    for (const BestFit& fit : kBestFit) {
+      units_[fit.unit] = fit.code;
     }
   }
   std::uint16_t operator[](char32_t unit) const noexcept { return units_[unit]; }

@@ -24,8 +24,9 @@ bool IsUtf8(std::string_view bytes, bool mayBeCut = false) noexcept;
 // well-formed UTF-8, code page 936 otherwise. `wholeFile` tells whether the sample is all of it.
 Encoding DetectEncoding(std::string_view sample, bool wholeFile) noexcept;
 
-// Appends the code page 936 form of a UTF-8 text, as the platform's converter makes it:
-// a character that code page 936 lacks becomes "?". False, with nothing useful appended, when
+// Appends the code page 936 form of a UTF-8 text, as the platform's converter makes it for the
+// main window: a character that code page 936 lacks becomes its best fit where that matters to
+// a number (a superscript two becomes "2"), and "?" otherwise. False, with nothing useful appended, when
 // the text is not well-formed UTF-8.
 bool AppendCp936FromUtf8(std::string_view utf8, std::string& out);
 

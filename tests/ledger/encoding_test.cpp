@@ -16,48 +16,6 @@
 namespace quorvane::ledger {
 namespace {
 
-std::string Utf8Of(char32_t c) {
-  std::string utf8;
-  if (c < 0x80) {
-    utf8 += static_cast<char>(c);
-  } else if (c < 0x800) {
-    utf8 += static_cast<char>(0xC0 | c >> 6);
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xE0 | c >> 12);
-    utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return utf8;
-}
-
-// What the main window hands its handlers for a text typed as `wide`: on Windows its own
-// conversion, elsewhere the platform's code page 936 converter standing in for it.
-std::string WindowBytes(std::u16string_view wide) {
-#ifdef _WIN32
-  return ui::Cp936FromWide(std::wstring(wide.begin(), wide.end()));
-#else
-  std::string utf8;
-  for (const char16_t unit : wide) {
-    utf8 += Utf8Of(unit);
-  }
-  try {
-    return testing::Cp936(utf8);
-  } catch (const std::exception&) {
-    // iconv refuses what code page 936 lacks, where Windows writes a substitute.
-    std::string bytes;
-    for (const char16_t unit : wide) {
-      try {
-        bytes += testing::Cp936(Utf8Of(unit));
-      } catch (const std::exception&) {
-        bytes += '?';
-      }
-    }
-    return bytes;
-  }
-#endif
-}
-
 std::string LedgerBytes(std::string_view utf8) {
   std::string bytes;
   EXPECT_TRUE(AppendCp936FromUtf8(utf8, bytes));
@@ -144,10 +102,34 @@ TEST(Cp936Test, BytesThatAreNoCharacterBecomeReplacements) {
   EXPECT_EQ(bytes, "?1");
 }
 
+#ifdef _WIN32
+std::string Utf8Of(char32_t c) {
+  std::string utf8;
+  if (c < 0x80) {
+    utf8 += static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | c >> 6);
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xE0 | c >> 12);
+    utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return utf8;
+}
+#endif
+
 // A cell of a UTF-8 ledger must give the rule the number that the same text typed into the
 // window gives: compared with the window's own conversion, for every character of the Basic
 // Multilingual Plane in the places where it could change what is read.
 TEST(Cp936Test, NumberCellsReadAsTheSameTextTypedIntoTheWindow) {
+#ifndef _WIN32
+  GTEST_SKIP() << "compared with the main window's own conversion in the Windows build";
+#else
+  // What the main window hands its handlers for a text typed as `wide`.
+  const auto windowBytes = [](std::u16string_view wide) {
+    return ui::Cp936FromWide(std::wstring(wide.begin(), wide.end()));
+  };
   int differentBytes = 0;
   for (char32_t c = 1; c < 0x10000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) {
@@ -162,7 +144,7 @@ TEST(Cp936Test, NumberCellsReadAsTheSameTextTypedIntoTheWindow) {
                                         {"-", "1"}}) {
       const std::u16string wide = std::u16string(before.begin(), before.end()) + unit +
                                   std::u16string(after.begin(), after.end());
-      const std::string window = WindowBytes(wide);
+      const std::string window = windowBytes(wide);
       const std::string ledger = LedgerBytes(before + utf8 + after);
       ASSERT_EQ(std::bit_cast<std::uint64_t>(TextToNumber(ledger)),
                 std::bit_cast<std::uint64_t>(TextToNumber(window)))
@@ -176,6 +158,7 @@ TEST(Cp936Test, NumberCellsReadAsTheSameTextTypedIntoTheWindow) {
     }
   }
   RecordProperty("characters_with_other_bytes", differentBytes);
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+// The real quorvane-ledger.exe, started as a clerk starts it: on ledgers with Chinese file
+// names, in both encodings, compared byte for byte with what the window gives for each row.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The build passes Unix paths; under Wine they are reached through drive Z:.
+fs::path FromBuild(std::wstring_view unixPath) {
+  std::wstring path = L"Z:";
+  for (const wchar_t c : unixPath) {
+    path.push_back(c == L'/' ? L'\\' : c);
+  }
+  return path;
+}
+
+const fs::path kLedgerExe = FromBuild(L"" QUORVANE_LEDGER_EXE);
+const fs::path kSourceDir = FromBuild(L"" QUORVANE_SOURCE_DIR);
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+    }
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+Handle InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  // Shared for deletion too: a helper process that Wine starts for a console program inherits
+  // the handles and may hold them a moment after the program has ended.
+  return Handle(CreateFileW(path.c_str(), access,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+class LedgerExeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / (L"台账测试-" + std::to_wstring(GetCurrentProcessId()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    for (int attempt = 0; attempt < 100 && (fs::remove_all(folder_, error), error); ++attempt) {
+      Sleep(100);
+    }
+  }
+
+  // Runs the program with the arguments, standard input from `input` (or nothing), and
+  // standard output and error into files; returns the exit code.
+  DWORD Run(const std::vector<std::wstring>& arguments, const fs::path& input = L"NUL") {
+    std::wstring commandLine = L"\"" + kLedgerExe.native() + L"\"";
+    for (const std::wstring& argument : arguments) {
+      commandLine += L" \"" + argument + L"\"";
+    }
+    const Handle in = InheritableFile(input, GENERIC_READ, OPEN_EXISTING);
+    const Handle out = InheritableFile(folder_ / L"stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    const Handle err = InheritableFile(folder_ / L"stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(kLedgerExe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW, nullptr, folder_.c_str(), &startup, &process)) {
+      ADD_FAILURE() << "cannot start " << kLedgerExe.string() << ": " << GetLastError();
+      return 255;
+    }
+    const Handle thread(process.hThread);
+    const Handle program(process.hProcess);
+    if (WaitForSingleObject(program.get(), 60'000) != WAIT_OBJECT_0) {
+      TerminateProcess(program.get(), 255);
+      ADD_FAILURE() << "the program did not end";
+    }
+    DWORD exitCode = 255;
+    GetExitCodeProcess(program.get(), &exitCode);
+    return exitCode;
+  }
+
+  std::string Output() const { return ReadFile(folder_ / L"stdout.txt"); }
+  std::string Errors() const { return ReadFile(folder_ / L"stderr.txt"); }
+
+  // The files of the folder apart from the captured streams.
+  std::vector<std::wstring> Files() const {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::wstring name = entry.path().filename().native();
+      if (name != L"stdout.txt" && name != L"stderr.txt") {
+        names.push_back(name);
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(LedgerExeTest, LedgersWithChineseNamesInBothEncodings) {
+  const struct {
+    fs::path source;
+    fs::path expected;
+    std::wstring name;
+    std::wstring outputName;
+  } cases[] = {
+      {kSourceDir / L"tests/ledger/data/ledger-gbk.csv",
+       kSourceDir / L"tests/ledger/data/ledger-gbk.expected.csv", L"销售台账.csv",
+       L"销售台账.个提.csv"},
+      {kSourceDir / L"ledger/example/销售台账.csv",
+       kSourceDir / L"tests/ledger/data/ledger-utf8.expected.csv", L"十一月 台账.csv",
+       L"十一月 台账.个提.csv"},
+  };
+  for (const auto& c : cases) {
+    const std::string input = ReadFile(c.source);
+    ASSERT_FALSE(input.empty()) << c.source.string();
+    WriteFile(folder_ / c.name, input);
+    EXPECT_EQ(Run({(folder_ / c.name).native()}), 1u) << Errors();
+    EXPECT_EQ(ReadFile(folder_ / c.outputName), ReadFile(c.expected));
+    EXPECT_EQ(ReadFile(folder_ / c.name), input);
+    // The summary, in UTF-8 since standard error is a file here.
+    EXPECT_NE(Errors().find("读取 18 行：算出 14 行，带提示 4 行（第 15、16、17、19 行）"),
+              std::string::npos)
+        << Errors();
+  }
+}
+
+TEST_F(LedgerExeTest, ExitCodesAndNoFileLeftByAFailingRun) {
+  const std::string good =
+      "平台类型,短信类型,销售类型,客户类型,单价,数量\r\n正规,商超,S1,新客户,10,100\r\n";
+  WriteFile(folder_ / L"好.csv", good);
+  EXPECT_EQ(Run({L"好.csv", L"-o", L"结果.csv"}), 0u) << Errors();
+  EXPECT_EQ(ReadFile(folder_ / L"结果.csv"),
+            "平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示\r\n"
+            "正规,商超,S1,新客户,10,100,299.16,\r\n");
+
+  // A quote never closed: nothing written, the earlier output as it was.
+  WriteFile(folder_ / L"坏.csv", good + "正规,\"商超,S1,新客户,10,100\r\n");
+  WriteFile(folder_ / L"坏.个提.csv", "earlier");
+  EXPECT_EQ(Run({L"坏.csv"}), 2u);
+  EXPECT_NE(Errors().find("第 3 行"), std::string::npos) << Errors();
+  EXPECT_EQ(ReadFile(folder_ / L"坏.个提.csv"), "earlier");
+
+  // The input itself as the output is refused.
+  EXPECT_EQ(Run({L"好.csv", L"-o", (folder_ / L"好.csv").native()}), 2u);
+  EXPECT_EQ(ReadFile(folder_ / L"好.csv"), good);
+
+  EXPECT_EQ(Files(),
+            (std::vector<std::wstring>{L"坏.csv", L"坏.个提.csv", L"好.csv", L"结果.csv"}));
+}
+
+TEST_F(LedgerExeTest, StandardInputToStandardOutputAndTheVersion) {
+  WriteFile(folder_ / L"in.csv", ReadFile(kSourceDir / L"tests/ledger/data/ledger-gbk.csv"));
+  EXPECT_EQ(Run({L"-"}, folder_ / L"in.csv"), 1u) << Errors();
+  EXPECT_EQ(Output(), ReadFile(kSourceDir / L"tests/ledger/data/ledger-gbk.expected.csv"));
+  EXPECT_EQ(Run({L"--version"}), 0u);
+  EXPECT_EQ(Output(), "2.0.0.0\n");
+}
+
+}  // namespace
