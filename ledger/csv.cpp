@@ -15,13 +15,15 @@ CsvError::CsvError(std::uint64_t row)
     : std::runtime_error("unclosed quote in row " + std::to_string(row)), row_(row) {}
 
 CsvReader::CsvReader(ByteSource& source, std::size_t chunkSize)
-    : source_(source), buffer_(std::max<std::size_t>(chunkSize, 16)) {}
+    : source_(source),
+      buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(chunkSize, 16))),
+      capacity_(std::max<std::size_t>(chunkSize, 16)) {}
 
 std::string_view CsvReader::Peek(std::size_t size) {
   while (end_ - begin_ < size && !endOfInput_) {
     Refill();
   }
-  return {buffer_.data() + begin_, std::min(size, end_ - begin_)};
+  return {buffer_.get() + begin_, std::min(size, end_ - begin_)};
 }
 
 void CsvReader::Skip(std::size_t size) noexcept {
@@ -30,15 +32,18 @@ void CsvReader::Skip(std::size_t size) noexcept {
 
 void CsvReader::Refill() {
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);
+  if (end_ == capacity_) {
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
   }
-  while (end_ < buffer_.size()) {
-    const std::size_t count = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  while (end_ < capacity_) {
+    const std::size_t count = source_.Read(buffer_.get() + end_, capacity_ - end_);
     if (count == 0) {
       endOfInput_ = true;
       return;
@@ -69,8 +74,8 @@ bool CsvReader::Next(CsvRecord& record) {
 }
 
 CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
-  const char* const start = buffer_.data() + begin_;
-  const char* const end = buffer_.data() + end_;
+  const char* const start = buffer_.get() + begin_;
+  const char* const end = buffer_.get() + end_;
   const char* p = start;
   record.fields.clear();
   unescaped_.clear();
@@ -163,7 +168,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
     }
     record.raw = std::string_view(start, static_cast<std::size_t>(recordEnd - start));
     record.lineBreak = std::string_view(recordEnd, breakSize);
-    begin_ = static_cast<std::size_t>(recordEnd + breakSize - buffer_.data());
+    begin_ = static_cast<std::size_t>(recordEnd + breakSize - buffer_.get());
     break;
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,7 +83,9 @@ class CsvReader {
   void Refill();
 
   ByteSource& source_;
-  std::vector<char> buffer_;
+  // Not a vector: a buffer of a megabyte need not be filled with zeros before it is read into.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t begin_ = 0;  // first unconsumed byte
   std::size_t end_ = 0;    // end of the bytes read
   bool endOfInput_ = false;
