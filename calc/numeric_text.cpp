@@ -426,6 +426,77 @@ class TextWriter {
   char* next_;
 };
 
+// The magnitude's 17 significant digits, correctly rounded (a tie to even, as std::to_chars
+// rounds), and the decimal exponent of the first, worked out in 128-bit integers: for every
+// magnitude from 1e-5 up to 2^53 (all the positional texts and then some), the magnitude is
+// m / 2^shift with m below 2^53, and m * 10^k below 2^127 for the k that brings it to 17
+// digits. About a fifth of the work of the general conversion. False for any other magnitude.
+bool SeventeenDigits(double magnitude, char* digits, int& exponent) noexcept {
+#if defined(__SIZEOF_INT128__)
+  using Wide = unsigned __int128;
+  if (!(magnitude >= 1e-5 && magnitude < 9007199254740992.0)) {
+    return false;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // magnitude = m / 2^shift, shift >= 1
+  // log10(magnitude) lies in [log10(2) * (52 - shift), log10(2) * (53 - shift)).
+  int decade = ((52 - shift) * 78913) >> 18;              // floor(log10(2) * (52 - shift))
+  constexpr std::uint64_t kLow = 10'000'000'000'000'000;  // 10^16
+  constexpr std::uint64_t kHigh = kLow * 10;              // 10^17
+  constexpr std::uint64_t kPowers[] = {1,
+                                       10,
+                                       100,
+                                       1'000,
+                                       10'000,
+                                       100'000,
+                                       1'000'000,
+                                       10'000'000,
+                                       100'000'000,
+                                       1'000'000'000,
+                                       10'000'000'000,
+                                       100'000'000'000,
+                                       1'000'000'000'000,
+                                       10'000'000'000'000,
+                                       100'000'000'000'000,
+                                       1'000'000'000'000'000,
+                                       10'000'000'000'000'000,
+                                       100'000'000'000'000'000,
+                                       1'000'000'000'000'000'000,
+                                       10'000'000'000'000'000'000u};
+  // k is at most 22: m * 10^k stays below 2^53 * 2^74.
+  const auto scaled = [&](int k) {
+    return k < 20 ? Wide{m} * kPowers[k] : Wide{m} * kPowers[19] * kPowers[k - 19];
+  };
+  Wide product = scaled(16 - decade);
+  if ((product >> shift) >= kHigh) {
+    ++decade;
+    product = scaled(16 - decade);
+  }
+  std::uint64_t q = static_cast<std::uint64_t>(product >> shift);
+  const Wide rest = product & ((Wide{1} << shift) - 1);
+  const Wide half = Wide{1} << (shift - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) {
+    ++q;
+  }
+  if (q == kHigh) {
+    q = kLow;
+    ++decade;
+  }
+  for (int i = kExactDigits - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  }
+  exponent = decade;
+  return true;
+#else
+  (void)magnitude;
+  (void)digits;
+  (void)exponent;
+  return false;
+#endif
+}
+
 void WriteNotFinite(TextWriter& out, std::uint64_t bits) {
   constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
@@ -467,22 +538,24 @@ NumberText NumberToText(double value) noexcept {
     // odd digit. So either tie rule gives the same text, and to_chars's digits serve as they
     // are.
     const double magnitude = value < 0 ? -value : value;
-    char exact[32];
-    const char* const exactEnd = std::to_chars(exact, exact + sizeof exact, magnitude,
-                                               std::chars_format::scientific, kExactDigits - 1)
-                                     .ptr;
-    // exact holds "d.dddddddddddddddde+XX", with two or three exponent digits.
     char digits[kExactDigits];
-    digits[0] = exact[0];
-    std::memcpy(digits + 1, exact + 2, kExactDigits - 1);
-    const char* exponentText = exact + kExactDigits + 2;
-    const bool negativeExponent = *exponentText == '-';
     int exponent = 0;
-    while (++exponentText != exactEnd) {
-      exponent = exponent * 10 + (*exponentText - '0');
-    }
-    if (negativeExponent) {
-      exponent = -exponent;
+    if (!SeventeenDigits(magnitude, digits, exponent)) {
+      char exact[32];
+      const char* const exactEnd = std::to_chars(exact, exact + sizeof exact, magnitude,
+                                                 std::chars_format::scientific, kExactDigits - 1)
+                                       .ptr;
+      // exact holds "d.dddddddddddddddde+XX", with two or three exponent digits.
+      digits[0] = exact[0];
+      std::memcpy(digits + 1, exact + 2, kExactDigits - 1);
+      const char* exponentText = exact + kExactDigits + 2;
+      const bool negativeExponent = *exponentText == '-';
+      while (++exponentText != exactEnd) {
+        exponent = exponent * 10 + (*exponentText - '0');
+      }
+      if (negativeExponent) {
+        exponent = -exponent;
+      }
     }
 
     // Half up to 13 digits; a carry out of the first digit makes it 1000000000000 and raises
