@@ -1,10 +1,49 @@
 #include "ledger/csv.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 namespace quorvane::ledger {
+
+namespace {
+
+// The first comma or line feed from `p` on, or `end`. Eight bytes at a time where it can: a
+// byte of the word equals c exactly when the word xor c-in-every-byte has a zero byte there.
+[[gnu::always_inline]] inline const char* FindFieldEnd(const char* p, const char* end) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t commas = word ^ (kOnes * ',');
+    const std::uint64_t feeds = word ^ (kOnes * '\n');
+    const std::uint64_t found =
+        ((commas - kOnes) & ~commas & kHighs) | ((feeds - kOnes) & ~feeds & kHighs);
+    if (found != 0) {
+      // The lowest flagged byte is exact; flags above it may be false, and are not used.
+      return p + std::countr_zero(found) / 8;
+    }
+    p += 8;
+  }
+  while (p != end && *p != ',' && *p != '\n') {
+    ++p;
+  }
+  return p;
+}
+
+// Appends a field; the vector keeps its capacity from record to record, so this only grows it
+// for the widest record so far, out of the way of the common path.
+[[gnu::always_inline]] inline void AddField(std::vector<CsvField>& fields, const CsvField& field) {
+  if (fields.size() == fields.capacity()) [[unlikely]] {
+    fields.reserve(fields.capacity() * 2 + 16);
+  }
+  fields.push_back(field);
+}
+
+}  // namespace
 
 bool CsvRecord::IsBlank() const noexcept {
   return std::all_of(fields.begin(), fields.end(),
@@ -105,10 +144,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
           closing = q;
         }
       }
-      stop = closing + 1;
-      while (stop != end && *stop != ',' && *stop != '\n') {
-        ++stop;
-      }
+      stop = FindFieldEnd(closing + 1, end);
       if (stop == end && !endOfInput_) {
         return Parse::kNeedMore;
       }
@@ -136,10 +172,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
           {std::string_view(fieldStart, static_cast<std::size_t>(trailingEnd - fieldStart)),
            content});
     } else {
-      stop = p;
-      while (stop != end && *stop != ',' && *stop != '\n') {
-        ++stop;
-      }
+      stop = FindFieldEnd(p, end);
       if (stop == end && !endOfInput_) {
         return Parse::kNeedMore;
       }
@@ -148,7 +181,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
         --contentEnd;
       }
       content = std::string_view(p, static_cast<std::size_t>(contentEnd - p));
-      record.fields.push_back({content, content});
+      AddField(record.fields, {content, content});
     }
 
     if (stop != end && *stop == ',') {
@@ -182,7 +215,10 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
 }
 
 void AppendCsvField(std::string& out, std::string_view content) {
-  if (content.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool needsQuotes = std::any_of(content.begin(), content.end(), [](char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  });
+  if (!needsQuotes) {
     out += content;
     return;
   }

@@ -42,6 +42,11 @@ Selection OneOf(std::string_view cell, const LedgerTexts& texts, std::string_vie
   return Selection::kUnknown;
 }
 
+bool IsAscii(std::string_view text) noexcept {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool IsLetterS(char c) noexcept {
   return c == 'S' || c == 's';
 }
@@ -70,6 +75,15 @@ LedgerTexts::LedgerTexts(Encoding fileEncoding)
       existingCustomer(FromUtf8("老客户", fileEncoding)) {}
 
 std::string_view TrimSpaces(std::string_view cell, const LedgerTexts& texts) noexcept {
+  // Most cells have no space around them: neither their first nor their last byte can belong
+  // to one then.
+  const auto couldBeSpace = [&](char byte) {
+    return byte == ' ' || byte == '\t' || byte == texts.ideographicSpace.front() ||
+           byte == texts.ideographicSpace.back();
+  };
+  if (cell.empty() || (!couldBeSpace(cell.front()) && !couldBeSpace(cell.back()))) {
+    return cell;
+  }
   cell = TrimStart(cell, texts.ideographicSpace);
   // Walked character by character from the start, so that in GBK the end of one character and
   // the start of the next are never taken for an ideographic space.
@@ -178,10 +192,15 @@ std::string RowForm::GetText(Control editBox) {
     default:
       return {};
   }
+  if (texts_.encoding == Encoding::kGbk || IsAscii(cell)) {
+    std::string text(cell);
+    if (!IsWholeNumber(text)) {
+      Refuse(*column, cell);
+    }
+    return text;
+  }
   std::string text;
-  if (texts_.encoding == Encoding::kGbk) {
-    text.assign(cell);
-  } else if (!AppendCp936FromUtf8(cell, text)) {
+  if (!AppendCp936FromUtf8(cell, text)) {
     Refuse(*column, cell);
     return {};
   }
