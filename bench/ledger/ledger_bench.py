@@ -72,7 +72,7 @@ def write_ledger(path, rows, encoding):
 
 
 def timed(command):
-    """Wall time and peak resident memory (KiB) of one run."""
+    """Wall time, processor time and peak resident memory (KiB) of one run."""
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
@@ -80,24 +80,29 @@ def timed(command):
     code = os.waitstatus_to_exitcode(status)
     if code not in (0, 1):
         sys.exit(f"{command[0]} failed with {code}: {process.stderr.read().decode()}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def measure(program, path, rows, rounds):
     size = os.path.getsize(path)
     out = path + ".out"
-    ours, baseline, memory = [], [], []
+    ours, processor, baseline, memory = [], [], [], []
     for _ in range(rounds):
-        seconds, _ = timed(["wc", "-l", path])
+        seconds, _, _ = timed(["wc", "-l", path])
         baseline.append(seconds)
-        seconds, peak = timed([program, "-q", path, "-o", out])
+        seconds, cpu, peak = timed([program, "-q", path, "-o", out])
         ours.append(seconds)
+        processor.append(cpu)
         memory.append(peak)
     os.remove(out)
-    mine, base = statistics.median(ours), statistics.median(baseline)
+    mine, base, cpu = (statistics.median(ours), statistics.median(baseline),
+                       statistics.median(processor))
+    # Wall time includes flushing the output to the disk before it is renamed into place;
+    # processor time is what a shared, busy machine disturbs least.
     return {
         "rows/s": rows / mine,
         "MB/s": size / 1e6 / mine,
+        "rows/s of processor time": rows / cpu,
         "seconds": mine,
         "wc -l seconds": base,
         "ratio to wc -l": mine / base,
