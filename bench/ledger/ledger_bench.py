@@ -72,15 +72,19 @@ def write_ledger(path, rows, encoding):
 
 
 def timed(command):
-    """Wall time, processor time and peak resident memory (KiB) of one run."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code not in (0, 1):
-        sys.exit(f"{command[0]} failed with {code}: {process.stderr.read().decode()}")
-    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    """Wall time, processor time and peak resident memory (KiB) of one run, as GNU time
+    reports them: the peak that Python's own rusage gives a child includes the Python process
+    it was forked from."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        process = subprocess.run(
+            ["/usr/bin/time", "-o", report.name, "-f", "%U %S %M"] + command,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+        elapsed = time.perf_counter() - start
+        if process.returncode not in (0, 1):
+            sys.exit(f"{command[0]} failed with {process.returncode}: {process.stderr.decode()}")
+        user, system, peak = report.read().split()[-3:]
+    return elapsed, float(user) + float(system), int(peak)
 
 
 def measure(program, path, rows, rounds):
@@ -112,6 +116,8 @@ def measure(program, path, rows, rounds):
 
 
 def main():
+    if not os.path.exists("/usr/bin/time"):
+        sys.exit("needs GNU time for the peak memory: apt-get install time")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
     parser.add_argument("--rows", type=int, default=1_000_000)
