@@ -307,6 +307,16 @@ TEST(ExtendedAgainstX87, RandomAndBoundaryOperandsMatchTheFpu) {
   }
 }
 
+#else
+
+TEST(ExtendedAgainstX87, TablesMatchTheFpu) {
+  GTEST_SKIP() << "long double is not the x87 80-bit format on this target";
+}
+
+TEST(ExtendedAgainstX87, RandomAndBoundaryOperandsMatchTheFpu) {
+  GTEST_SKIP() << "long double is not the x87 80-bit format on this target";
+}
+
 #endif
 
 }  // namespace
