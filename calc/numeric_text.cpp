@@ -352,10 +352,6 @@ double TextToNumber(std::string_view text) noexcept {
   return ReadNumber(input, c, negative);
 }
 
-double TextToNumber(const char* text) noexcept {
-  return text == nullptr ? 0.0 : TextToNumber(std::string_view(text));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Writing a number
 // ---------------------------------------------------------------------------------------------

@@ -16,7 +16,7 @@ trap cleanup EXIT
 
 for preset in native native-clang aarch64 windows fuzz; do
   echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DQUORVANE_WERROR=ON >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
