@@ -352,10 +352,6 @@ double TextToNumber(std::string_view text) noexcept {
   return ReadNumber(input, c, negative);
 }
 
-double TextToNumber(const char* text) noexcept {
-  return text == nullptr ? 0.0 : TextToNumber(std::string_view(text));
-}
-
 std::size_t NumberPrefixLength(std::string_view text) noexcept {
   // The grammar of TextToNumber, walked without forming the value: `end` follows the last
   // character that belongs to the number.

@@ -9,9 +9,8 @@ namespace quorvane {
 // it: full-width digits and signs count as ASCII ones, "d"/"D" may introduce the exponent, and
 // whatever follows the number is ignored. Never fails: a text without a number gives 0, a
 // magnitude beyond the double range a signed infinity, one below it a signed zero.
+// No text (an empty view, whatever its pointer) is the empty text.
 double TextToNumber(std::string_view text) noexcept;
-// A null pointer is the empty text.
-double TextToNumber(const char* text) noexcept;
 
 // How many bytes at the start of the text TextToNumber reads as the number, leading white space
 // and sign included; 0 when the text holds no number. What follows is what it ignores, so a
@@ -26,8 +25,6 @@ class NumberText {
   static constexpr std::size_t kCapacity = 24;  // the longest text is 20 characters
 
   std::string_view view() const noexcept { return {chars_, size_}; }
-  const char* c_str() const noexcept { return chars_; }
-  std::size_t size() const noexcept { return size_; }
 
  private:
   friend NumberText NumberToText(double value) noexcept;

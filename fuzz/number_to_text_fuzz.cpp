@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double value = std::bit_cast<double>(bits);
   const quorvane::NumberText text = quorvane::NumberToText(value);
 
-  Check(text.size() <= 20);
-  Check(std::strlen(text.c_str()) == text.size());
+  Check(text.view().size() <= 20);
   for (const char c : text.view()) {
     Check(c > ' ' && c < 0x7F);
   }

@@ -2,9 +2,9 @@
 // of bounds, a decoded picture must hold exactly its rows, and the composite must keep the
 // blend's fixed points (transparent gives the background, opaque keeps the picture).
 //
-// libpng itself is not instrumented, so the fuzzer cannot see which of its paths an input
-// takes; the mutator therefore repairs every chunk's CRC after mutating, so that mutated
-// chunks reach libpng's decoding instead of all stopping at its CRC check.
+// libpng is built from source with the same instrumentation, so the fuzzer sees which of the
+// decoder's paths an input takes. The mutator also repairs every chunk's CRC after mutating, so
+// that mutated chunks reach libpng's decoding instead of all stopping at its CRC check.
 #include <zlib.h>
 
 #include <cstddef>

@@ -6,6 +6,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev libpng-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-microhei imagemagick
+  g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user
   dpkg-dev ca-certificates
 )
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test run: installs what is missing, then builds and tests the core natively, the
-# Windows program and its tests under Wine, and runs the fuzz targets for a bounded time.
+# The whole test run: installs what is missing, then builds and tests the core natively (g++,
+# and clang), on 64-bit Arm under qemu-user (a CPU without x87), the Windows program and its
+# tests under Wine, and runs the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
@@ -13,9 +14,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for preset in native windows fuzz; do
+for preset in native native-clang aarch64 windows fuzz; do
   echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DQUORVANE_WERROR=ON >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done

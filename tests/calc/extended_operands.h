@@ -2,7 +2,8 @@
 
 // Operands for differential checks of quorvane::Extended against the FPU, shared by
 // tests/calc/extended_test.cpp and tools/extended_diff.cpp, plus the x87 reference itself where
-// the compiler's long double is the x87 80-bit format.
+// the compiler's long double is the x87 80-bit format. The commission rule as a whole is
+// checked against the FPU in tests/calc/commission_reference.h.
 
 #include <algorithm>
 #include <bit>
@@ -261,19 +262,6 @@ class OperandGenerator {
     return Make(random_.OneIn(2), exponent, significand);
   }
 
-  // Inputs of the commission steps: ordinary prices and quantities, or values near the
-  // extremes of double.
-  double CommissionInput() {
-    switch (random_.Below(4)) {
-      case 0:
-        return Double();
-      case 1:
-        return std::bit_cast<double>((random_.Next() >> 2) | 0x7F00000000000000);  // huge
-      default:
-        return static_cast<double>(random_.Below(10000000)) / 100.0;
-    }
-  }
-
  private:
   static Extended Make(bool negative, int exponent, std::uint64_t significand) {
     return Extended::FromBits(static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent),
@@ -296,26 +284,6 @@ class OperandGenerator {
 
   Random random_;
 };
-
-struct CommissionInputs {
-  double price;
-  double baseCost;
-  double quantity;
-  double rate;
-  double total;
-};
-
-// The steps of the commission rule: the difference is rounded to double, the volume stays
-// extended, the base and the bonus are rounded to double before they are added.
-inline std::uint64_t ExtendedCommission(const CommissionInputs& in) {
-  const double difference =
-      (Extended::FromDouble(in.price) - Extended::FromDouble(in.baseCost)).ToDouble();
-  const Extended volume = Extended::FromDouble(difference) * Extended::FromDouble(in.quantity);
-  const double base = (volume * Extended::FromDouble(in.rate)).ToDouble();
-  const double bonus = (Extended::FromDouble(in.total) * Extended::FromDouble(0.3)).ToDouble();
-  return std::bit_cast<std::uint64_t>(
-      (Extended::FromDouble(base) + Extended::FromDouble(bonus)).ToDouble());
-}
 
 #if defined(__x86_64__) && (LDBL_MANT_DIG == 64)
 #define QUORVANE_HAVE_X87_REFERENCE 1
@@ -378,31 +346,11 @@ inline std::uint64_t X87ToDouble(Extended a) {
   return std::bit_cast<std::uint64_t>(static_cast<double>(r));
 }
 
-// The commission steps done in long double, rounding to double where ExtendedCommission does.
-inline std::uint64_t X87Commission(const CommissionInputs& in) {
-  volatile long double price = in.price;
-  volatile long double baseCost = in.baseCost;
-  volatile double difference = static_cast<double>(price - baseCost);
-  volatile long double perUnit = difference;
-  volatile long double quantity = in.quantity;
-  volatile long double volume = perUnit * quantity;  // stays extended
-  volatile long double rate = in.rate;
-  volatile double base = static_cast<double>(volume * rate);
-  volatile long double total = in.total;
-  volatile long double share = 0.3;
-  volatile double bonus = static_cast<double>(total * share);
-  volatile long double baseExtended = base;
-  volatile long double bonusExtended = bonus;
-  volatile double result = static_cast<double>(baseExtended + bonusExtended);
-  return std::bit_cast<std::uint64_t>(static_cast<double>(result));
-}
-
-enum class Operation { kAdd, kSubtract, kMultiply, kFromDouble, kToDouble, kCommission };
-inline constexpr int kOperationCount = 6;
+enum class Operation { kAdd, kSubtract, kMultiply, kFromDouble, kToDouble };
+inline constexpr int kOperationCount = 5;
 
 inline const char* Name(Operation op) {
-  constexpr const char* kNames[kOperationCount] = {"add",         "sub",       "mul",
-                                                   "from_double", "to_double", "commission"};
+  constexpr const char* kNames[kOperationCount] = {"add", "sub", "mul", "from_double", "to_double"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -466,37 +414,16 @@ inline bool CheckOnce(OperandGenerator& generator, Operation op, std::string* de
       AppendExtended(out, "x87", fpu);
       return false;
     }
-    case Operation::kToDouble: {
-      const Extended a = generator.DoubleRoundingOperand();
-      const std::uint64_t mine = std::bit_cast<std::uint64_t>(a.ToDouble());
-      const std::uint64_t fpu = X87ToDouble(a);
-      if (mine == fpu) {
-        return true;
-      }
-      AppendExtended(out, "a", a);
-      AppendDouble(out, "extended", mine);
-      AppendDouble(out, "x87", fpu);
-      return false;
-    }
-    case Operation::kCommission:
+    case Operation::kToDouble:
       break;
   }
-  CommissionInputs in;
-  in.price = generator.CommissionInput();
-  in.baseCost = generator.CommissionInput();
-  in.quantity = generator.CommissionInput();
-  in.rate = generator.CommissionInput();
-  in.total = generator.CommissionInput();
-  const std::uint64_t mine = ExtendedCommission(in);
-  const std::uint64_t fpu = X87Commission(in);
+  const Extended a = generator.DoubleRoundingOperand();
+  const std::uint64_t mine = std::bit_cast<std::uint64_t>(a.ToDouble());
+  const std::uint64_t fpu = X87ToDouble(a);
   if (mine == fpu) {
     return true;
   }
-  AppendDouble(out, "price", std::bit_cast<std::uint64_t>(in.price));
-  AppendDouble(out, "base_cost", std::bit_cast<std::uint64_t>(in.baseCost));
-  AppendDouble(out, "quantity", std::bit_cast<std::uint64_t>(in.quantity));
-  AppendDouble(out, "rate", std::bit_cast<std::uint64_t>(in.rate));
-  AppendDouble(out, "total", std::bit_cast<std::uint64_t>(in.total));
+  AppendExtended(out, "a", a);
   AppendDouble(out, "extended", mine);
   AppendDouble(out, "x87", fpu);
   return false;

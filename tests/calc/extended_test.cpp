@@ -263,21 +263,6 @@ TEST(ExtendedConversion, ToDoubleRoundsOnce) {
   }
 }
 
-double Commission(double price, double baseCost, double quantity, double rate, double total) {
-  return std::bit_cast<double>(
-      extended_check::ExtendedCommission({price, baseCost, quantity, rate, total}));
-}
-
-TEST(ExtendedCommission, Examples) {
-  // 9.972 * 100 * 0.3 shows as 299.16, but the FPU's steps end one unit in the last place below
-  // the double nearest 299.16 (0x4072b28f5c28f5c3).
-  EXPECT_EQ(Hex(Commission(10, 0.028, 100, 0.3, 0)),
-            Hex(std::bit_cast<double>(std::uint64_t{0x4072b28f5c28f5c2})));
-  // The volume 2e308 exceeds double but not extended, so the base still comes out finite.
-  EXPECT_EQ(Hex(Commission(1e300, 0.028, 2e8, 0.3, 0)), Hex(6e307));
-  EXPECT_EQ(Hex(Commission(1e300, 0.028, 2e8, 0.3, 1e307)), Hex(6.3e307));
-}
-
 #if defined(QUORVANE_HAVE_X87_REFERENCE)
 
 // The tables above hold what the FPU does; this keeps them honest.
@@ -320,6 +305,16 @@ TEST(ExtendedAgainstX87, RandomAndBoundaryOperandsMatchTheFpu) {
     }
     EXPECT_EQ(mismatches, 0) << extended_check::Name(op);
   }
+}
+
+#else
+
+TEST(ExtendedAgainstX87, TablesMatchTheFpu) {
+  GTEST_SKIP() << "long double is not the x87 80-bit format on this target";
+}
+
+TEST(ExtendedAgainstX87, RandomAndBoundaryOperandsMatchTheFpu) {
+  GTEST_SKIP() << "long double is not the x87 80-bit format on this target";
 }
 
 #endif

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -238,9 +237,7 @@ TEST(TextToNumberTest, ReadsNothingPastTheEndOfTheText) {
   }
 }
 
-TEST(TextToNumberTest, NullIsTheEmptyText) {
-  EXPECT_EQ(Bits(TextToNumber(static_cast<const char*>(nullptr))), Bits(0.0));
-  EXPECT_EQ(TextToNumber(static_cast<const char*>("8.25 kg")), 8.25);
+TEST(TextToNumberTest, NoTextIsTheEmptyText) {
   EXPECT_EQ(Bits(TextToNumber(std::string_view())), Bits(0.0));
 }
 
@@ -571,7 +568,6 @@ TEST(NumberToTextTest, RandomDoublesReadBackAsTheirThirteenDigitRounding) {
       continue;
     }
     const NumberText text = NumberToText(value);
-    ASSERT_EQ(std::strlen(text.c_str()), text.size());
     ExpectWellFormed(text.view());
     if (::testing::Test::HasFatalFailure()) {
       return;
@@ -622,8 +618,7 @@ TEST(NumberToTextTest, EveryTextIsShortAscii) {
       bits |= std::uint64_t{0x7FF} << 52;  // infinities and NaNs of every kind
     }
     const NumberText text = NumberToText(FromBits(bits));
-    ASSERT_LE(text.size(), 20U) << Hex(bits);
-    ASSERT_EQ(std::strlen(text.c_str()), text.size()) << Hex(bits);
+    ASSERT_LE(text.view().size(), 20U) << Hex(bits);
     for (const char c : text.view()) {
       ASSERT_TRUE(c > ' ' && c < 0x7F) << Hex(bits);
     }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# build-libpng-mingw.sh PREFIX TOOLCHAIN_FILE
-# Builds a static libpng for 64-bit Windows into PREFIX (include/, lib/) from Debian's own
-# libpng1.6 source package, with Debian's patches applied and the static MinGW zlib beneath it.
-# Debian ships no MinGW libpng. The source is fetched through a private APT state inside the
-# work directory next to PREFIX, so nothing under /etc or /var/lib/apt changes. Done once: a
-# finished PREFIX is left as it is.
+# build-libpng.sh PREFIX [CMAKE_ARGUMENT...]
+# Builds a static libpng into PREFIX (include/, lib/) from Debian's own libpng1.6 source
+# package, with Debian's patches applied. The arguments choose the compiler, flags and zlib:
+# for Windows the MinGW toolchain and its static zlib (Debian ships no MinGW libpng), for the
+# fuzzers clang with the fuzzers' sanitizer and coverage flags (Debian's libpng is not
+# instrumented). The source is fetched through a private APT state inside the work directory
+# next to PREFIX, so nothing under /etc or /var/lib/apt changes. Done once: a finished PREFIX is
+# left as it is.
 set -euo pipefail
 prefix=$1
-toolchain=$2
-mingw=/usr/x86_64-w64-mingw32
+shift
 [ -f "$prefix/.quorvane-built" ] && exit 0
 
 work=$prefix.work
@@ -18,7 +19,7 @@ mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
 # The deb-src twin of every entry of the system's Debian sources: same URIs, suites and keys.
 sources=/etc/apt/sources.list.d/debian.sources
 if [ ! -f "$sources" ]; then
-  echo "build-libpng-mingw: $sources is missing" >&2
+  echo "build-libpng: $sources is missing" >&2
   exit 1
 fi
 sed 's/^Types:.*/Types: deb-src/' "$sources" >"$work/src.sources"
@@ -37,20 +38,17 @@ for version in $versions; do
   rm -f "$work"/src/*
 done
 if [ -z "$dsc" ]; then
-  echo "build-libpng-mingw: no version of Debian's libpng1.6 source could be fetched" >&2
+  echo "build-libpng: no version of Debian's libpng1.6 source could be fetched" >&2
   exit 1
 fi
-echo "build-libpng-mingw: building libpng1.6 $version"
+echo "build-libpng: building libpng1.6 $version"
 (cd "$work/src" && dpkg-source -x "$dsc" libpng)
 
-# FindZLIB would prefer libz.dll.a, which needs zlib1.dll at run time: name the archive itself.
-cmake -S "$work/src/libpng" -B "$work/build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DZLIB_LIBRARY="$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw/include" \
+cmake -S "$work/src/libpng" -B "$work/build" -G Ninja "$@" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_FRAMEWORK=OFF \
   -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
-cmake --build "$work/build"
+cmake --build "$work/build" --parallel 2
 cmake --install "$work/build"
 
 rm -rf "$work"
