@@ -376,6 +376,38 @@ TEST(LedgerFilesTest, TheEncodingIsDecidedFromTheStartOfTheFile) {
   EXPECT_EQ(ReadRows(Process(Cp936(kH) + "\r\n" + gbkRow).output)[1][6], "299.16");
 }
 
+// Whatever the bytes, a run ends with a LedgerError or writes every record back.
+TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
+  const std::string header = kH + "\r\n";
+  const std::string row = "正规,商超,S1,新客户,10,100\r\n";
+  const struct {
+    const char* name;
+    std::string input;
+    std::size_t records;  // written back, 0 when the run must fail
+  } cases[] = {
+      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE", 17), 0},
+      {"nul bytes in cells",
+       header + "正规,商超,S1,新客户,1" + std::string(1, '\0') + ",1\r\n" + row, 3},
+      {"a 10 MB cell",
+       header + "正规,商超,S1,新客户,10,100,\"" + std::string(10'000'000, 'x') + "\"\r\n" + row, 3},
+      {"a million commas", header + std::string(1'000'000, ',') + "\r\n" + row, 3},
+      {"a million commas as the header", std::string(1'000'000, ',') + "\r\n" + row, 0},
+      {"invalid utf-8 after the sample",
+       "\xEF\xBB\xBF" + header + row + "正规,商超,S1,新客户,\xFF\xFE,1\r\n", 3},
+      {"a lone gbk lead byte at the end", Cp936(header + "正规,商超,S1,新客户,10,100") + "\xB5", 2},
+  };
+  for (const auto& c : cases) {
+    MemorySource source(c.input);
+    MemorySink sink;
+    try {
+      ProcessLedger(source, sink, {});
+      EXPECT_EQ(ReadRows(sink.bytes()).size(), c.records) << c.name;
+    } catch (const LedgerError& error) {
+      EXPECT_EQ(c.records, 0u) << c.name << ": " << error.what();
+    }
+  }
+}
+
 TEST(LedgerFilesTest, FilesThatCannotBeReadAsALedgerWriteNothing) {
   const struct {
     std::string input;
