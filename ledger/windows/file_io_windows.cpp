@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ledger/file_io.h"
+#include "ledger/windows/utf16.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -13,18 +14,6 @@ namespace {
 // The temporary file being written, for the console's interrupt handler.
 wchar_t gTemporaryPath[MAX_PATH * 8];
 std::atomic<bool> gHasTemporary{false};
-
-std::string Utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) {
-    return {};
-  }
-  const int size = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
 
 // The system's description of the last error, in the user's language.
 std::string Reason() {
