@@ -164,17 +164,16 @@ int Run(const Options& options, Console& console) {
   const bool fromStandardInput = options.input == "-";
   const bool toStandardOutput = options.output ? *options.output == "-" : fromStandardInput;
   const std::filesystem::path inputPath = PathFromUtf8(options.input);
+  InputFile input = fromStandardInput ? InputFile::StandardInput() : InputFile(inputPath);
   std::filesystem::path outputPath;
   if (!toStandardOutput) {
     outputPath = options.output ? PathFromUtf8(*options.output) : DefaultOutputPath(inputPath);
-    if (!fromStandardInput && (IsSameFile(inputPath, outputPath) ||
-                               std::filesystem::absolute(inputPath).lexically_normal() ==
-                                   std::filesystem::absolute(outputPath).lexically_normal())) {
+    // By the file's identity, so that another name for it (a link, "./", another case on
+    // Windows, standard input redirected from it) is refused as well.
+    if (input.IsSameFileAs(outputPath)) {
       throw FileError("输出文件不能是输入文件本身：“" + Utf8FromPath(outputPath) + "”");
     }
   }
-
-  InputFile input = fromStandardInput ? InputFile::StandardInput() : InputFile(inputPath);
   OutputFile output = toStandardOutput ? OutputFile::StandardOutput() : OutputFile(outputPath);
   const Clock::time_point start = Clock::now();
   ProgressLine progress(console, input.size());

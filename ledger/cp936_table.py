@@ -11,8 +11,8 @@ The best-fit table: characters that code page 936 lacks but that the Windows con
 similar character rather than "?". Only those whose substitute is ASCII or one of the full-width
 forms and symbols that a number is read through are listed: a superscript two typed into the
 window is read as 2, a soft hyphen as a minus sign. They were measured from the platform's
-converter; the ledger's Wine tests compare every character of the Basic Multilingual Plane with
-it.
+converter; the ledger's Wine tests check, for every character of the Basic Multilingual Plane,
+that a cell holding it reads as the same text typed into the window.
 """
 import sys
 

@@ -104,7 +104,7 @@ bool CsvReader::Next(CsvRecord& record) {
     if (ParseRecord(record) == Parse::kRecord) {
       return true;
     }
-    if (endOfInput_) {
+    if (endOfInput_ || end_ - begin_ >= kMaxRecordSize) {
       // Only a quoted field that never closes leaves a record unfinished at the end.
       throw CsvError(nextRow_);
     }

@@ -42,7 +42,12 @@ struct CsvRecord {
   bool IsBlank() const noexcept;
 };
 
-// A quoted field that the input never closes.
+// The longest record the reader holds. A spreadsheet cell holds at most 32,767 characters, so
+// only a quote that is never closed makes a record this long: it then ends the run with the row
+// where it began instead of taking memory that grows with the file.
+inline constexpr std::size_t kMaxRecordSize = std::size_t{64} << 20;
+
+// A quoted field that the input never closes (by its end, or within kMaxRecordSize).
 class CsvError : public std::runtime_error {
  public:
   explicit CsvError(std::uint64_t row);
@@ -71,8 +76,7 @@ class CsvReader {
   bool Next(CsvRecord& record);
   // True once the input has ended and Peek's bytes are all there is.
   bool AtEndOfInput() const noexcept { return endOfInput_; }
-  // Bytes taken from the source so far, and bytes consumed as records.
-  std::uint64_t bytesRead() const noexcept { return bytesRead_; }
+  // Bytes consumed as records so far.
   std::uint64_t bytesConsumed() const noexcept { return bytesRead_ - (end_ - begin_); }
 
  private:

@@ -34,6 +34,8 @@ class InputFile final : public ByteSource {
   std::size_t Read(char* buffer, std::size_t size) override;
   // The file's size when it is a regular file, for the share read so far.
   std::optional<std::uint64_t> size() const noexcept { return size_; }
+  // True when the path names the file being read, by whatever name (standard input included).
+  bool IsSameFileAs(const std::filesystem::path& path) const;
 
  private:
   InputFile() = default;
@@ -68,9 +70,6 @@ class OutputFile final : public ByteSink {
   std::filesystem::path path_;
   std::filesystem::path temporary_;
 };
-
-// True when both paths name one existing file, by whatever names.
-bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Makes an interruption (Ctrl+C, a console closing, a termination request) remove the
 // temporary file of the OutputFile being written before the program ends.

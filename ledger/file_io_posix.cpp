@@ -102,7 +102,8 @@ OutputFile::OutputFile(const std::filesystem::path& path) : owned_(true), path_(
   }
   // A name of its own in the output's folder, so that the rename stays on one file system.
   for (int attempt = 0;; ++attempt) {
-    temporary_ = folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." +
+    // A short name, so that an output whose own name is near the limit still gets one.
+    temporary_ = folder / (".quorvane-ledger." + std::to_string(getpid()) + "." +
                            std::to_string(attempt) + ".tmp");
     const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -183,11 +184,11 @@ void OutputFile::Discard() noexcept {
   owned_ = false;
 }
 
-bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat first {};
-  struct stat second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+bool InputFile::IsSameFileAs(const std::filesystem::path& path) const {
+  struct stat input {};
+  struct stat other {};
+  return fstat(FdOf(handle_), &input) == 0 && stat(path.c_str(), &other) == 0 &&
+         input.st_dev == other.st_dev && input.st_ino == other.st_ino;
 }
 
 void RemoveTemporaryFileOnInterrupt() {

@@ -15,6 +15,9 @@ constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 constexpr std::uint64_t kProgressEvery = 4096;
 constexpr std::size_t kMessageRowsShown = 10;
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+// A header that lacks columns is shown this far: a binary file's "header" may be megabytes.
+constexpr std::size_t kColumnsListed = 20;
+constexpr std::size_t kNameCharactersShown = 40;
 
 // The columns the ledger reads, in the order their names are listed to the user.
 enum Column : std::size_t {
@@ -52,6 +55,22 @@ std::string_view HeaderName(std::string_view cell, const LedgerTexts& texts,
   return TrimSpaces(name, texts);
 }
 
+// A header cell as the user is shown it: at most kNameCharactersShown characters, control
+// characters (a terminal would act on them) as "?".
+std::string Shown(std::string_view utf8) {
+  std::string shown;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const bool starts = (byte & 0xC0) != 0x80;
+    if (starts && ++characters > kNameCharactersShown) {
+      return shown + "…";
+    }
+    shown += byte < 0x20 || byte == 0x7F ? '?' : utf8[i];
+  }
+  return shown;
+}
+
 class LedgerRun {
  public:
   LedgerRun(ByteSource& input, ByteSink& output, const LedgerOptions& options)
@@ -62,8 +81,11 @@ class LedgerRun {
     if (bom) {
       reader_.Skip(kUtf8Bom.size());
     }
+    // The sample is the whole file only when nothing follows it; otherwise its last character
+    // may be cut off.
+    const bool wholeFile = reader_.Peek(kEncodingSampleSize + 1).size() <= kEncodingSampleSize;
     const std::string_view sample = reader_.Peek(kEncodingSampleSize);
-    bool utf8 = bom || IsUtf8(sample, !reader_.AtEndOfInput());
+    bool utf8 = bom || DetectEncoding(sample, wholeFile) == Encoding::kUtf8;
     const std::size_t sampleSize = sample.size();
 
     CsvRecord header;
@@ -106,7 +128,7 @@ class LedgerRun {
       return reader_.Next(record);
     } catch (const CsvError& error) {
       throw LedgerError("第 " + std::to_string(error.row()) +
-                        " 行的一个字段以引号开始，但直到文件结束都没有结束引号");
+                        " 行的一个字段以引号开始，但没有结束引号（到文件结束，或 64 MiB 之内）");
     }
   }
 
@@ -130,8 +152,11 @@ class LedgerRun {
     }
     if (!missing.empty()) {
       std::string found;
-      for (const CsvField& field : header.fields) {
-        found += (found.empty() ? "" : "、") + ToUtf8(field.content, summary_.encoding);
+      for (std::size_t i = 0; i < header.fields.size() && i < kColumnsListed; ++i) {
+        found += (i == 0 ? "" : "、") + Shown(ToUtf8(header.fields[i].content, summary_.encoding));
+      }
+      if (header.fields.size() > kColumnsListed) {
+        found += " 等 " + std::to_string(header.fields.size()) + " 列";
       }
       throw LedgerError("表头缺少这些列：" + missing + "。表头里的列：" +
                         (found.empty() ? "（无）" : found));

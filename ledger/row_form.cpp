@@ -137,10 +137,24 @@ Selection ReadCustomerType(std::string_view cell, const LedgerTexts& texts) noex
 }
 
 bool IsWholeNumber(std::string_view cp936) noexcept {
+  // After the number, the white space that may come before it (a cell that ends in a line
+  // break typed with Alt+Enter, say) and the ideographic space.
+  const auto trimWhiteSpace = [](std::string_view text) {
+    for (;;) {
+      if (!text.empty() &&
+          std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
+        text.remove_prefix(1);
+      } else if (StartsWith(text, kCp936IdeographicSpace)) {
+        text.remove_prefix(kCp936IdeographicSpace.size());
+      } else {
+        return text;
+      }
+    }
+  };
   const std::size_t length = NumberPrefixLength(cp936);
-  std::string_view rest = TrimStart(cp936.substr(length), kCp936IdeographicSpace);
+  std::string_view rest = trimWhiteSpace(cp936.substr(length));
   if (length != 0 && StartsWith(rest, kCp936Yuan)) {
-    rest = TrimStart(rest.substr(kCp936Yuan.size()), kCp936IdeographicSpace);
+    rest = trimWhiteSpace(rest.substr(kCp936Yuan.size()));
   }
   return rest.empty();
 }

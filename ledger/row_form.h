@@ -38,8 +38,8 @@ Selection ReadSalesLevel(std::string_view cell, const LedgerTexts& texts) noexce
 Selection ReadCustomerType(std::string_view cell, const LedgerTexts& texts) noexcept;
 
 // True when the window reads the whole code page 936 text as one number: the number with only
-// spaces around it and at most one 元 after it, or nothing but spaces (read as 0, as an empty
-// box is). "1,234.50", which the window reads as 1, is not.
+// white space around it and at most one 元 after it, or nothing but white space (read as 0, as
+// an empty box is). "1,234.50", which the window reads as 1, is not.
 bool IsWholeNumber(std::string_view cp936) noexcept;
 
 // One ledger row as the main window's controls: the selection cells answer IsChecked as the

@@ -112,7 +112,7 @@ OutputFile::OutputFile(const std::filesystem::path& path) : owned_(true), path_(
         folder / (L"~" + path.filename().native() + L"." + std::to_wstring(GetCurrentProcessId()) +
                   L"." + std::to_wstring(attempt) + L".tmp");
     const HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       handle_ = reinterpret_cast<std::intptr_t>(file);
       break;
@@ -185,24 +185,22 @@ void OutputFile::Discard() noexcept {
   owned_ = false;
 }
 
-bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const auto identity = [](const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      return false;
-    }
-    const bool known = GetFileInformationByHandle(file, &info) != 0;
-    CloseHandle(file);
-    return known;
-  };
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
-  return identity(a, first) && identity(b, second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+bool InputFile::IsSameFileAs(const std::filesystem::path& path) const {
+  BY_HANDLE_FILE_INFORMATION input{};
+  if (!GetFileInformationByHandle(HandleOf(handle_), &input)) {
+    return false;  // a pipe or a console
+  }
+  const HANDLE file =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION other{};
+  const bool known = GetFileInformationByHandle(file, &other) != 0;
+  CloseHandle(file);
+  return known && input.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         input.nFileIndexHigh == other.nFileIndexHigh && input.nFileIndexLow == other.nFileIndexLow;
 }
 
 void RemoveTemporaryFileOnInterrupt() {

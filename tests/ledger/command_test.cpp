@@ -11,6 +11,13 @@
 
 #include "ledger/file_io.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace quorvane::ledger {
 namespace {
 
@@ -31,6 +38,43 @@ const std::string kLedger =
 const std::string kLedgerOutput =
     "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示\r\n"
     "2026-11-02,正规,商超,S1,新客户,10,100,299.16,\r\n";
+
+// Standard input read from a file while the object lives.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(const fs::path& path) {
+#ifdef _WIN32
+    saved_ = GetStdHandle(STD_INPUT_HANDLE);
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    SetStdHandle(STD_INPUT_HANDLE, file_);
+#else
+    saved_ = dup(STDIN_FILENO);
+    const int file = open(path.c_str(), O_RDONLY);
+    dup2(file, STDIN_FILENO);
+    close(file);
+#endif
+  }
+  StandardInputFrom(const StandardInputFrom&) = delete;
+  StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+  ~StandardInputFrom() {
+#ifdef _WIN32
+    SetStdHandle(STD_INPUT_HANDLE, saved_);
+    CloseHandle(file_);
+#else
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE saved_;
+  HANDLE file_;
+#else
+  int saved_;
+#endif
+};
 
 // A folder of its own for each test, named in Chinese like a clerk's, removed afterwards.
 class LedgerCommandTest : public ::testing::Test {
@@ -114,6 +158,12 @@ TEST_F(LedgerCommandTest, TheInputIsNeverTheOutput) {
   for (const std::string& output : {input, sameFileOtherName}) {
     EXPECT_EQ(Run({input, "-o", output}), kNothingWritten) << output;
     EXPECT_NE(console_.errors.find("输出文件不能是输入文件本身"), std::string::npos);
+    EXPECT_EQ(ReadFile(File("台账.csv")), kLedger);
+  }
+  {
+    // Standard input redirected from the ledger, and the ledger named as the output.
+    const StandardInputFrom standardInput(File("台账.csv"));
+    EXPECT_EQ(Run({"-", "-o", input}), kNothingWritten);
     EXPECT_EQ(ReadFile(File("台账.csv")), kLedger);
   }
   std::error_code linkError;

@@ -129,6 +129,44 @@ TEST(CsvReadingTest, AQuoteNeverClosedNamesTheRowWhereItsFieldBegan) {
   }
 }
 
+// A ledger that opens a quote on row 2 and then goes on with "x" for `size` bytes, made as it
+// is read; counts what the reader takes.
+class EndlessCell final : public ByteSource {
+ public:
+  explicit EndlessCell(std::size_t size) : left_(size) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    std::size_t count = 0;
+    for (; count < size && next_ < kStart.size(); ++count) {
+      buffer[count] = kStart[next_++];
+    }
+    const std::size_t more = std::min(size - count, left_);
+    std::fill_n(buffer + count, more, 'x');
+    left_ -= more;
+    taken += count + more;
+    return count + more;
+  }
+  std::size_t taken = 0;
+
+ private:
+  static constexpr std::string_view kStart = "a,b\r\nc,\"";
+  std::size_t next_ = 0;
+  std::size_t left_;
+};
+
+TEST(CsvReadingTest, AQuoteNeverClosedStopsTheReaderBeforeMemoryGrowsWithTheFile) {
+  EndlessCell source(4 * kMaxRecordSize);
+  CsvReader reader(source);
+  CsvRecord record;
+  ASSERT_TRUE(reader.Next(record));
+  try {
+    reader.Next(record);
+    ADD_FAILURE() << "no error";
+  } catch (const CsvError& error) {
+    EXPECT_EQ(error.row(), 2u);
+  }
+  EXPECT_LE(source.taken, 2 * kMaxRecordSize);
+}
+
 TEST(CsvReadingTest, ARecordLongerThanTheBufferIsReadWhole) {
   const std::string longCell(100'000, 'x');
   const std::string commas(10'000, ',');

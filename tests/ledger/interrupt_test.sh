@@ -18,7 +18,7 @@ printf '平台类型,短信类型,销售类型,客户类型,单价,数量\r\n' >
 head -n 200000 < <(yes '正规,商超,S1,新客户,10,100') >&3
 
 deadline=$((SECONDS + 30))
-until [ -n "$(find "$folder" -name '.out.csv.*.tmp' -size +0c)" ]; do
+until [ -n "$(find "$folder" -name '.quorvane-ledger.*.tmp' -size +0c)" ]; do
   if [ $SECONDS -ge $deadline ]; then
     echo "FAIL: the program wrote no temporary file within 30 s" >&2
     exit 1

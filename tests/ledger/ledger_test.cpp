@@ -190,11 +190,6 @@ TEST(LedgerSelectionsTest, LevelsCountAsTheirBandAndUnknownValuesAreNotGuessed) 
     cells.insert(cells.end(), {"10", "100", "50"});
     const auto [result, message] = OneRow(cells);
     if (c.band.starts_with("S")) {
-      std::vector<std::string> asBand = cells;
-      asBand[2] = c.band;
-      for (std::string& cell : asBand) {
-        cell.erase(0, cell.find_first_not_of(" \t"));
-      }
       const WindowOutcome window =
           InTheWindow(Selected({cells[0] == "四大" ? "四大" : "正规", "商超", c.band,
                                 cells[3].find("老") != std::string::npos ? "老客户" : "新客户"}),
@@ -217,7 +212,8 @@ TEST(LedgerNumbersTest, ACellTheRuleReadsMustBeWhollyANumber) {
       {"１０", true},   {"\u300010.5", true}, {"", true},        {"  ", true},
       {"1e400", true},  {"+.5", true},        {"10元元", false}, {"1,234.50", false},
       {"10abc", false}, {"元", false},        {"-", false},      {"1e", false},
-      {"0x1A", false},  {"12.5.3", false},    {"10 000", false},
+      {"0x1A", false},  {"12.5.3", false},    {"10 000", false}, {"10\n", true},
+      {"10 \r", true},
   };
   for (const auto& c : cases) {
     const auto [result, message] = OneRow({"正规", "商超", "S1", "新客户", c.price, "100", ""});
@@ -343,6 +339,9 @@ TEST(LedgerFilesTest, TheEncodingIsDecidedFromTheStartOfTheFile) {
   const std::string gbkRow = Cp936("正规,商超,S1,新客户,１０元,100\r\n");
   // Plain ASCII for the first 64 KiB: a UTF-8 sample, whatever comes later.
   const std::string padding(70'000, 'x');
+  // A UTF-8 file whose 单 begins on the sample's last byte.
+  std::string cutAtTheSample = kH + ",备注\r\n正规,商超,S1,新客户,10,100,";
+  cutAtTheSample += std::string(kEncodingSampleSize - 1 - cutAtTheSample.size(), 'x') + "单价\r\n";
   const struct {
     const char* name;
     std::string input;
@@ -354,24 +353,21 @@ TEST(LedgerFilesTest, TheEncodingIsDecidedFromTheStartOfTheFile) {
        Encoding::kUtf8},
       {"gbk after the sample",
        kH + ",备注\r\n" + "正规,商超,S1,新客户,10,100," + padding + "\r\n" +
-           Cp936("正规,商超,S1,新客户,10,100,注\r\n"),
+           "正规,商超,S1,新客户,10,100," + Cp936("注") + "\r\n",
        std::nullopt, Encoding::kUtf8},
       {"gbk in a header longer than the sample",
-       kH + ",备注" + padding + Cp936("单价") + "\r\n" + "正规,商超,S1,新客户,10,100\r\n",
-       std::nullopt, Encoding::kGbk},
+       padding + "," + Cp936(kH + "\r\n,正规,商超,S1,新客户,10,100\r\n"), std::nullopt,
+       Encoding::kGbk},
+      {"utf-8 with a character cut by the sample's end", cutAtTheSample, std::nullopt,
+       Encoding::kUtf8},
       {"chosen", Cp936(kH) + "\r\n" + gbkRow, Encoding::kGbk, Encoding::kGbk},
   };
   for (const auto& c : cases) {
     LedgerOptions options;
     options.encoding = c.option;
-    Outcome outcome;
-    if (std::string(c.name) == "gbk in a header longer than the sample") {
-      // The header has no GBK column names then, so the run stops at the header.
-      EXPECT_THROW(outcome = Process(c.input, options), LedgerError) << c.name;
-      continue;
-    }
-    outcome = Process(c.input, options);
+    const Outcome outcome = Process(c.input, options);
     EXPECT_EQ(outcome.summary.encoding, c.expected) << c.name;
+    EXPECT_EQ(outcome.summary.computed, outcome.summary.rowsRead) << c.name;
   }
   EXPECT_EQ(ReadRows(Process(Cp936(kH) + "\r\n" + gbkRow).output)[1][6], "299.16");
 }
@@ -405,6 +401,23 @@ TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
     } catch (const LedgerError& error) {
       EXPECT_EQ(c.records, 0u) << c.name << ": " << error.what();
     }
+  }
+}
+
+TEST(LedgerFilesTest, AHeaderWithoutTheColumnsIsShownShortAndClean) {
+  std::string header;
+  for (int i = 0; i < 30; ++i) {
+    header += "\x1B[2J" + std::string(100, 'c') + std::to_string(i) + ",";
+  }
+  try {
+    Process(header + "\r\n");
+    ADD_FAILURE() << "no error";
+  } catch (const LedgerError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.find('\x1B'), std::string::npos);
+    EXPECT_NE(message.find("?[2J" + std::string(36, 'c') + "…"), std::string::npos) << message;
+    EXPECT_NE(message.find("等 31 列"), std::string::npos) << message;
+    EXPECT_LT(message.size(), 2000u);
   }
 }
 
