@@ -25,6 +25,12 @@ fi
 
 (cd "$here" && cmake --preset windows >/dev/null &&
   cmake --build --preset windows --target quorvane-ledger >/dev/null)
-# Wine reaches this machine's files through drive Z:, and takes Unix paths as they are.
+# Wine reaches this machine's files through drive Z:, and takes Unix paths as they are. Under
+# Wine a terminal is a console of the program's own, as a window opened by Explorer is on
+# Windows, where the program waits for a key before it closes: standard input from a terminal
+# is therefore not passed on (a ledger on standard input still is).
+if [ -t 0 ]; then
+  exec </dev/null
+fi
 exec "$here/scripts/wine-run.sh" "$here/build/windows/wineprefix" \
   "$here/build/windows/ledger/windows/quorvane-ledger.exe" "$@"
