@@ -6,8 +6,8 @@
 #   wineprefix-<name>   the same for a group of display tests that should not wait for the
 #                       others (PREFIX <name> below): display runs in different prefixes run
 #                       side by side.
-# Test executables (and gtest's test discovery) start through the runner: natively built ones
-# are simply run.
+# Test executables (and gtest's test discovery) start through the runner; in a native build
+# they are simply run.
 if(CMAKE_CROSSCOMPILING AND WIN32)
   set(QUORVANE_WINE_RUN "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh")
   set(QUORVANE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
@@ -15,28 +15,45 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${QUORVANE_WINE_RUN};${QUORVANE_WINEPREFIX}")
 endif()
 
-# quorvane_run_under_wine(<target> TIMEOUT <seconds> [DISPLAY [PREFIX <name>]]): the target's
-# tests (and gtest's discovery) start through the runner, headless, or with DISPLAY on a private
-# Xvfb in the display prefix (or in wineprefix-<name>). TIMEOUT is the test's limit in ctest; the runner's own limits lie within it:
-# a quarter for waiting for a turn in the prefix, the rest but 15 s for the program, so that the
-# runner ends the server and the display, and says what happened, before ctest stops it. No
-# effect in a native build.
-function(quorvane_run_under_wine target)
+# The options shared by the functions below: [DISPLAY [PREFIX <name>]] [TIMEOUT <seconds>].
+# TIMEOUT is the test's limit in ctest (default 120 s).
+macro(_quorvane_wine_options)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(wine_options TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_DISPLAY)
+    list(APPEND wine_options DISPLAY)
+    if(ARG_PREFIX)
+      list(APPEND wine_options PREFIX ${ARG_PREFIX})
+    endif()
+  endif()
+endmacro()
+
+# quorvane_wine_runner(<out-var> TIMEOUT <seconds> [DISPLAY [PREFIX <name>]]): the command that
+# runs a program under the runner (the program and its arguments follow it), or nothing in a
+# native build. The runner's own limits lie within the test's TIMEOUT: a quarter for waiting
+# for a turn in the prefix, the rest but 15 s for the program, so that the runner ends the
+# server and the display, and says what happened, before ctest stops it.
+function(quorvane_wine_runner out)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;PREFIX" "" ${ARGN})
-  if(NOT QUORVANE_WINE_RUN)
-    return()
+  set(runner)
+  if(ARG_TIMEOUT LESS 30)
+    message(FATAL_ERROR "a test under Wine needs a TIMEOUT of at least 30 s, not ${ARG_TIMEOUT}")
   endif()
-  math(EXPR lock_wait "${ARG_TIMEOUT} / 4")
-  math(EXPR program_limit "${ARG_TIMEOUT} - ${lock_wait} - 15")
-  set(runner ${QUORVANE_WINE_RUN} --timeout ${program_limit} --lock-wait ${lock_wait})
-  if(ARG_DISPLAY AND ARG_PREFIX)
-    list(APPEND runner --xvfb ${CMAKE_BINARY_DIR}/wineprefix-${ARG_PREFIX})
-  elseif(ARG_DISPLAY)
-    list(APPEND runner --xvfb ${QUORVANE_WINEPREFIX_DISPLAY})
-  else()
-    list(APPEND runner ${QUORVANE_WINEPREFIX})
+  if(QUORVANE_WINE_RUN)
+    math(EXPR lock_wait "${ARG_TIMEOUT} / 4")
+    math(EXPR program_limit "${ARG_TIMEOUT} - ${lock_wait} - 15")
+    set(runner ${QUORVANE_WINE_RUN} --timeout ${program_limit} --lock-wait ${lock_wait})
+    if(ARG_DISPLAY AND ARG_PREFIX)
+      list(APPEND runner --xvfb ${CMAKE_BINARY_DIR}/wineprefix-${ARG_PREFIX})
+    elseif(ARG_DISPLAY)
+      list(APPEND runner --xvfb ${QUORVANE_WINEPREFIX_DISPLAY})
+    else()
+      list(APPEND runner ${QUORVANE_WINEPREFIX})
+    endif()
   endif()
-  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "${runner}")
+  set(${out} ${runner} PARENT_SCOPE)
 endfunction()
 
 # quorvane_wine_test_properties(<out-var> TIMEOUT <seconds> [DISPLAY [PREFIX <name>]]): the
@@ -58,25 +75,16 @@ endfunction()
 
 # quorvane_add_wine_test(NAME <name> COMMAND <target> [<arg>...] [DISPLAY [PREFIX <name>]]
 #                        [TIMEOUT <seconds>] [PROPERTIES <property> <value>...])
-# A test that runs an executable of this build with the given arguments; in the Windows build
-# through the runner (headless, or with DISPLAY on a private Xvfb). It passes when the program
-# exits with 0, unless PROPERTIES (e.g. PASS_REGULAR_EXPRESSION) say otherwise. TIMEOUT
-# defaults to 120 s.
+# A test that runs an executable target of this build with the given arguments; in the Windows
+# build through the runner (headless, or with DISPLAY on a private Xvfb), with the test's
+# standard input and output passed through. It passes when the program exits with 0, unless
+# PROPERTIES (e.g. PASS_REGULAR_EXPRESSION) say otherwise.
 function(quorvane_add_wine_test)
   cmake_parse_arguments(ARG "DISPLAY" "NAME;TIMEOUT;PREFIX" "COMMAND;PROPERTIES" ${ARGN})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
-  endif()
+  _quorvane_wine_options()
   list(POP_FRONT ARG_COMMAND target)
-  set(display)
-  if(ARG_DISPLAY)
-    set(display DISPLAY)
-    if(ARG_PREFIX)
-      list(APPEND display PREFIX ${ARG_PREFIX})
-    endif()
-  endif()
-  quorvane_run_under_wine(${target} TIMEOUT ${ARG_TIMEOUT} ${display})
-  add_test(NAME ${ARG_NAME} COMMAND ${target} ${ARG_COMMAND})
-  quorvane_wine_test_properties(properties TIMEOUT ${ARG_TIMEOUT} ${display})
+  quorvane_wine_runner(runner ${wine_options})
+  add_test(NAME ${ARG_NAME} COMMAND ${runner} $<TARGET_FILE:${target}> ${ARG_COMMAND})
+  quorvane_wine_test_properties(properties ${wine_options})
   set_tests_properties(${ARG_NAME} PROPERTIES ${properties} ${ARG_PROPERTIES})
 endfunction()
