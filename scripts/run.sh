@@ -40,7 +40,7 @@ if [ -z "$screenshot" ]; then
     exit 1
   fi
   # No time limit: the program runs until it is closed.
-  QUORVANE_WINE_TIMEOUT=0 exec scripts/wine-run.sh --this-display "$prefix" "$exe"
+  exec scripts/wine-run.sh --this-display --timeout 0 "$prefix" "$exe"
 fi
 
 # Runs on the private Xvfb of its run, with WINEPREFIX set.
@@ -97,5 +97,5 @@ capture() {
   return "$code"
 }
 export -f capture
-QUORVANE_WINE_TIMEOUT=300 exec scripts/wine-run.sh --xvfb "$prefix" \
+exec scripts/wine-run.sh --xvfb --timeout 300 "$prefix" \
   --host bash -c 'capture "$@"' capture "$exe" "$screenshot"
