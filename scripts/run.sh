@@ -2,7 +2,9 @@
 # run.sh [--screenshot FILE]
 # Installs what is missing, builds quorvane.exe and runs it under Wine on your display.
 # With --screenshot FILE it runs the program on a private Xvfb instead, waits until the window
-# has been painted, saves a PNG of the window to FILE and closes the program.
+# has been painted, saves a PNG of the window to FILE and closes the program. Both run through
+# scripts/wine-run.sh in the build tree's display prefix, so they take turns with the tests that
+# use it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -30,7 +32,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows --target quorvane
 
 exe=build/windows/app/quorvane.exe
-prefix=$PWD/build/windows/wineprefix
+prefix=$PWD/build/windows/wineprefix-display
 
 if [ -z "$screenshot" ]; then
   if ! xdpyinfo >/dev/null 2>&1; then
@@ -38,16 +40,16 @@ if [ -z "$screenshot" ]; then
     exit 1
   fi
   # No time limit: the program runs until it is closed.
-  QUORVANE_WINE_TIMEOUT=0 exec scripts/wine-run.sh "$prefix" "$exe"
+  exec scripts/wine-run.sh --this-display --timeout 0 "$prefix" "$exe"
 fi
 
-# Runs on the private Xvfb that with-xvfb.sh starts for it.
+# Runs on the private Xvfb of its run, with WINEPREFIX set.
 capture() {
-  local exe=$1 prefix=$2 screenshot=$3
+  local exe=$1 screenshot=$2
   local dir window="" code=0
   dir=$(mktemp -d)
   # Wine's messages go to a log, shown only when something goes wrong.
-  QUORVANE_WINE_TIMEOUT=300 scripts/wine-run.sh "$prefix" "$exe" 2>"$dir/wine.log" &
+  wine "$exe" 2>"$dir/wine.log" &
   local program=$!
 
   # The window appears once Wine is up; on the first run that includes making the prefix.
@@ -80,7 +82,7 @@ capture() {
   done
 
   # Closed as by its close button: taskkill without /f asks the window to close.
-  WINEPREFIX=$prefix WINEDEBUG=-all wine taskkill /im quorvane.exe >/dev/null 2>&1 || true
+  wine taskkill /im quorvane.exe >/dev/null 2>&1 || true
   wait "$program" || code=$?
   if [ -z "$painted" ]; then
     echo "run: the window was not painted" >&2
@@ -95,4 +97,5 @@ capture() {
   return "$code"
 }
 export -f capture
-exec scripts/with-xvfb.sh bash -c 'capture "$@"' capture "$exe" "$prefix" "$screenshot"
+exec scripts/wine-run.sh --xvfb --timeout 300 "$prefix" \
+  --host bash -c 'capture "$@"' capture "$exe" "$screenshot"

@@ -6,11 +6,15 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
 
+# On every exit, success or failure: ends the wineserver of every Wine prefix of the build trees,
+# and with it whatever still runs in that prefix. (Each run's Xvfb ends with its runner.)
 cleanup() {
-  # End the wineserver of the Windows build tree, and with it anything left in that prefix.
-  if [ -d build/windows/wineprefix ]; then
-    WINEPREFIX=$PWD/build/windows/wineprefix wineserver -k 2>/dev/null || true
-  fi
+  local prefix
+  for prefix in "$PWD"/build/*/wineprefix*/; do
+    [ -f "$prefix/system.reg" ] || continue
+    WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null || true
+    WINEPREFIX=${prefix%/} timeout 20 wineserver -w 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 

@@ -31,8 +31,6 @@ using Millis = std::chrono::milliseconds;
 inline constexpr Millis kPatience = 10s;
 // How long a started program may take to show its window.
 inline constexpr Millis kStartPatience = 30s;
-// How long a state that must not change is watched.
-inline constexpr Millis kSettle = 400ms;
 
 // Polls `done` until it gives true or `timeout` has passed; returns its last answer.
 template <class Predicate>
@@ -47,19 +45,6 @@ bool WaitFor(Predicate done, Millis timeout = kPatience) {
     }
     std::this_thread::sleep_for(5ms);
   }
-}
-
-// True when `holds` gives true at every check during `duration`.
-template <class Predicate>
-bool StaysTrue(Predicate holds, Millis duration = kSettle) {
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  do {
-    if (!holds()) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return holds();
 }
 
 // A kernel handle closed when it goes out of scope.

@@ -209,12 +209,19 @@ void ProgramTest::TearDown() {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ProgramTest::NoMessageBoxAppears() {
-  if (!StaysTrue([&] { return program_->MessageBoxes().empty(); })) {
-    const std::vector<HWND> boxes = program_->MessageBoxes();
-    return Fail() << "a message box appeared: \""
-                  << (boxes.empty() ? std::string() : Utf8(ReadMessageBox(boxes.front()).text))
+::testing::AssertionResult ProgramTest::NoMessageBoxBeforeTabTo(Control next) {
+  const int before = program_->FocusedId();
+  Key(VK_TAB);
+  const bool moved = WaitFor([&] {
+    return program_->FocusedId() == static_cast<int>(next) || !program_->MessageBoxes().empty();
+  });
+  if (const std::vector<HWND> boxes = program_->MessageBoxes(); !boxes.empty()) {
+    return Fail() << "a message box is open: \"" << Utf8(ReadMessageBox(boxes.front()).text)
                   << "\"";
+  }
+  if (!moved) {
+    return Fail() << "Tab from " << NameOfId(before) << " left the focus on "
+                  << NameOfId(program_->FocusedId()) << ", not on " << NameOf(next);
   }
   return ::testing::AssertionSuccess();
 }

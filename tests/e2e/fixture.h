@@ -67,8 +67,10 @@ class ProgramTest : public ::testing::Test {
   // Waits until no message box is open, the main window is enabled and active again and the
   // focus is back on `focus`.
   ::testing::AssertionResult BackToMainWindow(Control focus);
-  // For a state that must not come: no message box stays the case for a while.
-  ::testing::AssertionResult NoMessageBoxAppears();
+  // For a box that must not come: presses Tab and waits until the focus is on `next`, which
+  // proves that the program has handled every input sent before; then no box may be open (an
+  // open box would also have kept the Tab from the main window).
+  ::testing::AssertionResult NoMessageBoxBeforeTabTo(Control next);
 
  private:
   std::optional<Program> program_;

@@ -141,26 +141,26 @@ TEST_F(Picture, EveryPressShowsTheGreetingOnce) {
     const POINT point{box.left + press.x, box.top + press.y};
     ASSERT_TRUE(Click(point, press.modifiers));
     ASSERT_TRUE(MessageBoxShows(kGreetingTitle, kGreetingText));
-    // While the greeting is open, neither the picture nor "计算" takes a press.
+    // While the greeting is open, neither the picture nor "计算" takes a press. Input is
+    // handled in order: a box that either press opened would still be open once Enter has
+    // closed one.
     ASSERT_TRUE(Click(point));
     ASSERT_TRUE(Click(Centre(ScreenRect(Window(Control::按钮1)))));
-    EXPECT_TRUE(StaysTrue([&] { return program().MessageBoxes().size() == 1; }))
-        << program().MessageBoxes().size() << " boxes open";
     Key(VK_RETURN);
     // A press on the picture does not take the focus from where it was.
     ASSERT_TRUE(BackToMainWindow(Control::编辑框1));
   }
-  EXPECT_TRUE(NoMessageBoxAppears());
+  EXPECT_TRUE(NoMessageBoxBeforeTabTo(Control::编辑框2));
 }
 
 TEST_F(Picture, DoubleClickShowsOneGreeting) {
   ASSERT_TRUE(DoubleClick(Centre(ScreenRect(Window(Control::图片框1)))));
   ASSERT_TRUE(MessageBoxShows(kGreetingTitle, kGreetingText));
-  EXPECT_TRUE(StaysTrue([&] { return program().MessageBoxes().size() == 1; }))
-      << program().MessageBoxes().size() << " boxes open";
+  // The second press comes while the greeting is open; had it opened another, that one would
+  // still be open once Enter has closed one.
   Key(VK_RETURN);
   ASSERT_TRUE(BackToMainWindow(Control::编辑框1));
-  EXPECT_TRUE(NoMessageBoxAppears());
+  EXPECT_TRUE(NoMessageBoxBeforeTabTo(Control::编辑框2));
 }
 
 }  // namespace
