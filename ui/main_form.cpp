@@ -68,6 +68,10 @@ Modifiers HeldModifiers() {
 
 }  // namespace
 
+MainForm::~MainForm() {
+  DestroyDetached();
+}
+
 bool MainForm::Build(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
   windowClass.hInstance = instance;
@@ -92,15 +96,15 @@ bool MainForm::Build(HINSTANCE instance) {
   GetWindowRect(handle(), &outer);
   if (outer.right - outer.left != kMainFormOuterWidth ||
       outer.bottom - outer.top != kMainFormOuterHeight) {
-    SetWindowPos(handle(), nullptr, origin.left, origin.top, kMainFormOuterWidth,
-                 kMainFormOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!SetWindowPos(handle(), nullptr, origin.left, origin.top, kMainFormOuterWidth,
+                      kMainFormOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE)) {
+      return false;
+    }
   }
 
-  if (!CreateControls(instance)) {
+  if (!CreateControls(instance) || !PlaceIntoContainers() || !SetDrawingOrder()) {
     return false;
   }
-  PlaceIntoContainers();
-  SetDrawingOrder();
   for (HWND control : controls_) {
     ShowWindow(control, SW_SHOWNA);
   }
@@ -166,18 +170,21 @@ HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
   return nullptr;
 }
 
-void MainForm::PlaceIntoContainers() {
+bool MainForm::PlaceIntoContainers() {
   // SetParent keeps the child's coordinates, which from now on count from the container. An
   // automatic radio button clears the other radio buttons among its siblings, so within a group
   // box the two options exclude each other and nothing else.
   for (std::size_t i = 0; i < kControlCount; ++i) {
     if (const auto& container = kControlList[i].container) {
-      SetParent(controls_[i], ControlWindow(*container));
+      if (SetParent(controls_[i], ControlWindow(*container)) == nullptr) {
+        return false;
+      }
     }
   }
+  return true;
 }
 
-void MainForm::SetDrawingOrder() {
+bool MainForm::SetDrawingOrder() {
   // Among the children of each parent, the first listed goes on top and each next one below
   // the one before it.
   for (std::size_t i = 0; i < kControlCount; ++i) {
@@ -188,8 +195,11 @@ void MainForm::SetDrawingOrder() {
         break;
       }
     }
-    SetWindowPos(controls_[i], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!SetWindowPos(controls_[i], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)) {
+      return false;
+    }
   }
+  return true;
 }
 
 void MainForm::Show() {
@@ -304,7 +314,7 @@ void MainForm::SelectRadio(Control radio) {
 
 void MainForm::RememberFocus() {
   HWND focus = GetFocus();
-  if (focus != handle() && Contains(focus)) {
+  if (ControlOf(focus)) {
     rememberedFocus_ = focus;
   }
 }
@@ -315,8 +325,7 @@ void MainForm::FocusOnActivation(HWND previousFocus) {
   // lost it to the window itself, keeps it: Wine minimises and restores a window without
   // deactivating it.
   for (HWND candidate : {rememberedFocus_, GetFocus(), previousFocus}) {
-    if (candidate != nullptr && candidate != handle() && IsWindow(candidate) &&
-        Contains(candidate) && CanTakeFocusNow(candidate)) {
+    if (ControlOf(candidate) && CanTakeFocusNow(candidate)) {
       target = candidate;
       break;
     }
@@ -402,6 +411,8 @@ void MainForm::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainForm::OnDestroy() {
+  // The controls are destroyed right after this message: from now on none of them is reachable.
+  controls_.fill(nullptr);
   rememberedFocus_ = nullptr;
   events_.OnMainFormDestroyed();
 }

@@ -30,15 +30,20 @@ class MainFormEvents {
 class MainForm final : public Window {
  public:
   explicit MainForm(MainFormEvents& events) : events_(events) {}
+  // The window and its controls go first, while the labels that are its children still exist;
+  // nothing of the teardown is reported.
+  ~MainForm() override;
 
   // Creates the window and every control, placed and ordered, and shows the controls; the
-  // window itself stays hidden. False when the platform refuses a window.
+  // window itself stays hidden. False when the platform refuses a window or a step that shapes
+  // it.
   bool Build(HINSTANCE instance);
 
   // Shows the window at its normal size and activates it; activation focuses 编辑框1.
   void Show();
 
-  // The control's window; the main window for kMainFormId; null for any other identifier.
+  // The control's window; the main window for kMainFormId; null for any other identifier, and
+  // for every control once the window is being destroyed.
   HWND ControlWindow(Control id) const;
   HWND WindowById(int id) const;
   // The control whose window this is, or nullopt for any window that is not one of them.
@@ -73,8 +78,8 @@ class MainForm final : public Window {
 
   bool CreateControls(HINSTANCE instance);
   HWND CreateControl(HINSTANCE instance, const ControlSpec& control, std::size_t& labelsUsed);
-  void PlaceIntoContainers();
-  void SetDrawingOrder();
+  bool PlaceIntoContainers();
+  bool SetDrawingOrder();
 
   // Gives the focus to the remembered control, or to the first of the focus order.
   void FocusOnActivation(HWND previousFocus = nullptr);
@@ -82,7 +87,8 @@ class MainForm final : public Window {
   void SelectRadio(Control radio);
 
   MainFormEvents& events_;
-  std::array<HWND, kControlCount> controls_{};  // in list order; destroyed with the window
+  // In list order; cleared when the window is destroyed, so that no handle outlives its window.
+  std::array<HWND, kControlCount> controls_{};
   std::array<Label, kLabelCount> labels_;
   HWND rememberedFocus_ = nullptr;
   bool building_ = false;

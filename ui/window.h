@@ -36,6 +36,11 @@ class Window {
     return DefWindowProcW(handle_, message, wParam, lParam);
   }
 
+  // Lets go of the window and destroys it, children first included, without sending its last
+  // messages to this object. A derived class whose members hold windows (children of this one)
+  // calls it from its destructor, so that the window goes while those members still exist.
+  void DestroyDetached() noexcept;
+
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept;

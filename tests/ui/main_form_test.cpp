@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/ui/window_test_support.h"
+#include "ui/picture/picture_box.h"
 #include "ui/placement.h"
 
 namespace quorvane::ui {
@@ -16,6 +18,7 @@ namespace {
 using enum Control;
 using testing::MainFormFixture;
 using testing::PumpMessages;
+using testing::RecordingEvents;
 using testing::TextOf;
 
 std::wstring ClassOf(HWND window) {
@@ -279,6 +282,119 @@ TEST_F(MainFormTest, EscClosesTheWindowFromAnyControl) {
   EXPECT_TRUE(PressKey(vk::kEscape));
   EXPECT_EQ(events_.destroyed, 1);
   EXPECT_EQ(form_.handle(), nullptr);
+}
+
+// The windows destroyed on this thread while it is installed, in the order their destruction
+// began.
+class DestructionRecorder {
+ public:
+  DestructionRecorder() {
+    recorder_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~DestructionRecorder() {
+    UnhookWindowsHookEx(hook_);
+    recorder_ = nullptr;
+  }
+  DestructionRecorder(const DestructionRecorder&) = delete;
+  DestructionRecorder& operator=(const DestructionRecorder&) = delete;
+
+  bool installed() const { return hook_ != nullptr; }
+  const std::vector<HWND>& destroyed() const { return destroyed_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_DESTROYWND && recorder_ != nullptr) {
+      recorder_->destroyed_.push_back(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline DestructionRecorder* recorder_ = nullptr;
+  HHOOK hook_ = nullptr;
+  std::vector<HWND> destroyed_;
+};
+
+TEST(MainFormTeardownTest, TheWindowGoesFirstTakingItsControlsWithItAndReportsNothing) {
+  INITCOMMONCONTROLSEX commonControls{sizeof(commonControls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&commonControls);
+  RecordingEvents events;
+  auto form = std::make_unique<MainForm>(events);
+  ASSERT_TRUE(form->Build(GetModuleHandleW(nullptr)));
+  HWND window = form->handle();
+  std::vector<HWND> controls;
+  for (const ControlSpec& control : kControlList) {
+    controls.push_back(form->ControlWindow(control.id));
+  }
+
+  DestructionRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  form.reset();
+  // Not one control (a self-drawn label least of all) is destroyed while the window that holds
+  // it is still whole.
+  ASSERT_FALSE(recorder.destroyed().empty());
+  EXPECT_EQ(recorder.destroyed().front(), window);
+  EXPECT_FALSE(IsWindow(window));
+  for (HWND control : controls) {
+    EXPECT_FALSE(IsWindow(control));
+  }
+  EXPECT_EQ(events.destroyed, 0);
+}
+
+TEST_F(MainFormTest, OnceDestroyedTheWindowHandsOutNoControl) {
+  ShowForm();
+  std::vector<HWND> controls;
+  for (const ControlSpec& control : kControlList) {
+    controls.push_back(Window(control.id));
+  }
+  SendMessageW(form_.handle(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(events_.destroyed, 1);
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    SCOPED_TRACE(std::string(kControlList[i].name));
+    EXPECT_EQ(Window(kControlList[i].id), nullptr);
+    EXPECT_EQ(form_.ControlOf(controls[i]), std::nullopt);
+  }
+  EXPECT_EQ(form_.WindowById(kMainFormId), nullptr);
+  EXPECT_TRUE(form_.CurrentFocusOrder().empty());
+}
+
+TEST_F(MainFormTest, WindowsOfItsClassesMadeWithoutAnObjectAreLeftToTheSystem) {
+  // A window made of the program's classes by anyone else carries no create parameters: it must
+  // neither crash the window procedure nor reach the form.
+  for (const wchar_t* className : {L"QuorvaneMainForm", L"QuorvaneLabel"}) {
+    SCOPED_TRACE(className);
+    HWND stray = CreateWindowExW(0, className, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(TextOf(stray), L"stray");
+    SendMessageW(stray, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(stray));
+  }
+  EXPECT_EQ(events_.destroyed, 0);
+  EXPECT_TRUE(IsWindow(form_.handle()));
+}
+
+TEST(PictureBoxCreationTest, NoBoxIsMadeWhenItsBackgroundBrushCannotBe) {
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  // Exhausts the process's GDI handles, so that the box's brush cannot be made.
+  std::vector<HBRUSH> brushes;
+  while (brushes.size() < 200000) {
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    if (brush == nullptr) {
+      break;
+    }
+    brushes.push_back(brush);
+  }
+  const bool exhausted = brushes.size() < 200000;
+  HWND box = CreatePictureBox(parent, 7, RECT{0, 0, 120, 128}, PictureDisplayMode::kFitCentred);
+  for (HBRUSH brush : brushes) {
+    DeleteObject(brush);
+  }
+  ASSERT_TRUE(exhausted) << "the platform gave 200000 brushes";
+  EXPECT_EQ(box, nullptr);
+  DestroyWindow(parent);
 }
 
 TEST_F(MainFormTest, KeysForOtherWindowsAreLeftAlone) {

@@ -209,6 +209,9 @@ HWND CreatePictureBox(HWND parent, int controlId, const RECT& bounds,
   // The face colour of this moment; a later change of the system colours is not followed.
   state->background = GetSysColor(COLOR_BTNFACE);
   state->brush.reset(CreateSolidBrush(state->background));
+  if (state->brush.get() == nullptr) {
+    return nullptr;  // a box that cannot paint its background is not the box described
+  }
   state->picture = DecodePicture(EmbeddedPictureBytes());
   state->mode = mode;
   const HWND window =
