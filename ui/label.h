@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "ui/control_list.h"
+#include "ui/layout/control_list.h"
 #include "ui/window.h"
 
 namespace quorvane::ui {

@@ -2,10 +2,9 @@
 
 #include <commctrl.h>
 
-#include "ui/focus_order.h"
-#include "ui/keyboard_step.h"
-#include "ui/picture/picture_box.h"
-#include "ui/placement.h"
+#include "ui/layout/focus_order.h"
+#include "ui/layout/keyboard_step.h"
+#include "ui/layout/placement.h"
 #include "ui/win32_handles.h"
 
 namespace quorvane::ui {
@@ -13,7 +12,7 @@ namespace {
 
 static_assert(vk::kTab == VK_TAB && vk::kReturn == VK_RETURN && vk::kEscape == VK_ESCAPE);
 static_assert(vk::kLeft == VK_LEFT && vk::kUp == VK_UP && vk::kRight == VK_RIGHT &&
-              vk::kDown == VK_DOWN && vk::kF1 == VK_F1 && vk::kF4 == VK_F4);
+              vk::kDown == VK_DOWN && vk::kF1 == VK_F1);
 
 constexpr const wchar_t* kMainFormClassName = L"QuorvaneMainForm";
 // Fixed single frame with caption, system menu and minimise button: no sizing border, no
@@ -56,10 +55,6 @@ HWND CreateStandardControl(HINSTANCE instance, HWND parent, const ControlSpec& c
   return CreateWindowExW(exStyle, className, control.text, WS_CHILD | style, control.bounds.left,
                          control.bounds.top, control.bounds.width, control.bounds.height, parent,
                          AsChildId(control.id), instance, nullptr);
-}
-
-RECT ToRect(const Bounds& bounds) {
-  return {bounds.left, bounds.top, bounds.right(), bounds.bottom()};
 }
 
 Modifiers HeldModifiers() {
@@ -162,10 +157,14 @@ HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
       return CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
                                    WS_TABSTOP | BS_AUTORADIOBUTTON | BS_MULTILINE);
     case ControlKind::kPictureBox:
-      return CreatePictureBox(handle(), id, ToRect(control.bounds),
-                              PictureDisplayMode::kFitCentred);
+      return picture_.Create(instance, handle(), id, control.bounds,
+                             PictureDisplayMode::kFitCentred)
+                 ? picture_.handle()
+                 : nullptr;
     case ControlKind::kTransparentLabel:
-      return CreateTransparentLabel(handle(), id, ToRect(control.bounds), control.text);
+      return caption_.Create(instance, handle(), id, control.bounds, control.text)
+                 ? caption_.handle()
+                 : nullptr;
   }
   return nullptr;
 }
@@ -211,13 +210,6 @@ void MainForm::Show() {
 HWND MainForm::ControlWindow(Control id) const {
   const auto position = ListPosition(id);
   return position ? controls_[*position] : nullptr;
-}
-
-HWND MainForm::WindowById(int id) const {
-  if (id == kMainFormId) {
-    return handle();
-  }
-  return ControlWindow(static_cast<Control>(id));
 }
 
 std::optional<Control> MainForm::ControlOf(HWND window) const {

@@ -10,8 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "ui/control_list.h"
 #include "ui/label.h"
+#include "ui/layout/control_list.h"
+#include "ui/picture_box.h"
+#include "ui/transparent_label.h"
 #include "ui/window.h"
 
 namespace quorvane::ui {
@@ -42,10 +44,9 @@ class MainForm final : public Window {
   // Shows the window at its normal size and activates it; activation focuses 编辑框1.
   void Show();
 
-  // The control's window; the main window for kMainFormId; null for any other identifier, and
+  // The control's window; null for an identifier the form does not have, and
   // for every control once the window is being destroyed.
   HWND ControlWindow(Control id) const;
-  HWND WindowById(int id) const;
   // The control whose window this is, or nullopt for any window that is not one of them.
   std::optional<Control> ControlOf(HWND window) const;
   // The main window or one of its controls.
@@ -90,6 +91,8 @@ class MainForm final : public Window {
   // In list order; cleared when the window is destroyed, so that no handle outlives its window.
   std::array<HWND, kControlCount> controls_{};
   std::array<Label, kLabelCount> labels_;
+  PictureBox picture_;
+  TransparentLabel caption_;
   HWND rememberedFocus_ = nullptr;
   bool building_ = false;
 };

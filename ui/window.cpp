@@ -1,10 +1,24 @@
 #include "ui/window.h"
 
+#include <algorithm>
 #include <new>
 
 #include "ui/fatal_error.h"
 
 namespace quorvane::ui {
+
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) {
+    return {};
+  }
+  // std::wstring keeps room for the terminating zero that GetWindowTextW writes; a text that
+  // shrank in between is cut to what was copied.
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  text.resize(
+      static_cast<std::size_t>(std::max(0, GetWindowTextW(window, text.data(), length + 1))));
+  return text;
+}
 
 Window::~Window() {
   DestroyDetached();

@@ -6,7 +6,12 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace quorvane::ui {
+
+// The whole text of a window or control; empty for none.
+std::wstring WindowText(HWND window);
 
 class Window {
  public:

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/ui/window_test_support.h"
-#include "ui/picture/picture_box.h"
-#include "ui/placement.h"
+#include "ui/layout/placement.h"
+#include "ui/picture_box.h"
 
 namespace quorvane::ui {
 namespace {
@@ -19,7 +19,6 @@ using enum Control;
 using testing::MainFormFixture;
 using testing::PumpMessages;
 using testing::RecordingEvents;
-using testing::TextOf;
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -36,9 +35,8 @@ using MainFormTest = MainFormFixture;
 TEST_F(MainFormTest, TheWindowIsBuiltHiddenCentredWithAFixedFrame) {
   HWND window = form_.handle();
   EXPECT_FALSE(IsWindowVisible(window));
-  EXPECT_EQ(TextOf(window), L"QuorvaneV2.0");
+  EXPECT_EQ(WindowText(window), L"QuorvaneV2.0");
   EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
-  EXPECT_EQ(form_.WindowById(kMainFormId), window);
 
   RECT outer{};
   GetWindowRect(window, &outer);
@@ -85,7 +83,7 @@ TEST_F(MainFormTest, EveryControlIsBuiltAsTheListDescribesIt) {
     const LONG_PTR style = StyleOf(window);
     const LONG_PTR type = style & BS_TYPEMASK;
     if (control.kind != ControlKind::kPictureBox) {
-      EXPECT_EQ(TextOf(window), control.text);
+      EXPECT_EQ(WindowText(window), control.text);
     }
     switch (control.kind) {
       case ControlKind::kEditBox:
@@ -354,7 +352,6 @@ TEST_F(MainFormTest, OnceDestroyedTheWindowHandsOutNoControl) {
     EXPECT_EQ(Window(kControlList[i].id), nullptr);
     EXPECT_EQ(form_.ControlOf(controls[i]), std::nullopt);
   }
-  EXPECT_EQ(form_.WindowById(kMainFormId), nullptr);
   EXPECT_TRUE(form_.CurrentFocusOrder().empty());
 }
 
@@ -366,7 +363,7 @@ TEST_F(MainFormTest, WindowsOfItsClassesMadeWithoutAnObjectAreLeftToTheSystem) {
     HWND stray = CreateWindowExW(0, className, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80,
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(stray, nullptr);
-    EXPECT_EQ(TextOf(stray), L"stray");
+    EXPECT_EQ(WindowText(stray), L"stray");
     SendMessageW(stray, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(stray));
   }
@@ -388,12 +385,15 @@ TEST(PictureBoxCreationTest, NoBoxIsMadeWhenItsBackgroundBrushCannotBe) {
     brushes.push_back(brush);
   }
   const bool exhausted = brushes.size() < 200000;
-  HWND box = CreatePictureBox(parent, 7, RECT{0, 0, 120, 128}, PictureDisplayMode::kFitCentred);
+  PictureBox box;
+  const bool created = box.Create(GetModuleHandleW(nullptr), parent, 7, Bounds{0, 0, 120, 128},
+                                  PictureDisplayMode::kFitCentred);
   for (HBRUSH brush : brushes) {
     DeleteObject(brush);
   }
   ASSERT_TRUE(exhausted) << "the platform gave 200000 brushes";
-  EXPECT_EQ(box, nullptr);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(box.handle(), nullptr);
   DestroyWindow(parent);
 }
 
