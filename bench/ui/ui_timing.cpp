@@ -127,11 +127,25 @@ void ReportStart(int rounds, const std::vector<std::wstring>& others) {
   }
   const double baseline = Median(programs[0].times);
   const double empty = Median(programs[1].times);
-  std::printf("start to first paint, %d rounds, medians:\n", rounds);
+  // Each program against the baseline of the same round: a load that comes and goes on the
+  // machine weighs on both alike.
+  const auto medianRoundRatio = [&](const Timed& program) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < program.times.size(); ++round) {
+      ratios.push_back(program.times[round] / programs[0].times[round]);
+    }
+    return Median(ratios);
+  };
+  std::printf(
+      "start to first paint, %d rounds: median (fastest) time; ratio of the medians to the "
+      "baseline and to the empty window; median of the ratios to the baseline of the same round\n",
+      rounds);
   for (const Timed& program : programs) {
     const double median = Median(program.times);
-    std::printf("  %-40ls %7.1f ms  %.2f x baseline  %.2f x empty window\n", program.name.c_str(),
-                median, median / baseline, median / empty);
+    std::printf("  %-36ls %7.1f ms (%6.1f)  %.2f x baseline  %.2f x empty window  %.2f in rounds\n",
+                program.name.c_str(), median,
+                *std::min_element(program.times.begin(), program.times.end()), median / baseline,
+                median / empty, medianRoundRatio(program));
   }
 }
 
