@@ -20,8 +20,8 @@ bool Label::Create(HINSTANCE instance, HWND parent, int controlId, const Bounds&
   if (!RegisterWindowClass(windowClass)) {
     return false;
   }
-  return CreateWindowOfClass(0, kLabelClassName, text, WS_CHILD, bounds.left, bounds.top,
-                             bounds.width, bounds.height, parent,
+  return CreateWindowOfClass(0, kLabelClassName, text, WS_CHILD | WS_VISIBLE, bounds.left,
+                             bounds.top, bounds.width, bounds.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance);
 }
 

@@ -52,9 +52,9 @@ LRESULT CALLBACK GroupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPA
 
 HWND CreateStandardControl(HINSTANCE instance, HWND parent, const ControlSpec& control,
                            DWORD exStyle, const wchar_t* className, DWORD style) {
-  return CreateWindowExW(exStyle, className, control.text, WS_CHILD | style, control.bounds.left,
-                         control.bounds.top, control.bounds.width, control.bounds.height, parent,
-                         AsChildId(control.id), instance, nullptr);
+  return CreateWindowExW(exStyle, className, control.text, WS_CHILD | WS_VISIBLE | style,
+                         control.bounds.left, control.bounds.top, control.bounds.width,
+                         control.bounds.height, parent, AsChildId(control.id), instance, nullptr);
 }
 
 Modifiers HeldModifiers() {
@@ -97,37 +97,59 @@ bool MainForm::Build(HINSTANCE instance) {
     }
   }
 
-  if (!CreateControls(instance) || !PlaceIntoContainers() || !SetDrawingOrder()) {
+  if (!CreateControls(instance)) {
     return false;
-  }
-  for (HWND control : controls_) {
-    ShowWindow(control, SW_SHOWNA);
   }
   building_ = false;
   return true;
 }
 
 bool MainForm::CreateControls(HINSTANCE instance) {
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  // Every control is made visible in the still hidden window, directly in its container, in
+  // list order: a new child goes below the siblings made before it, so the order of making is
+  // the drawing order, the first listed on top. Each group box is followed by its two options,
+  // made inside it; an automatic radio button clears the other radio buttons among its
+  // siblings, so within a group box the two options exclude each other and nothing else.
   std::size_t labelsUsed = 0;
-  // From the last of the list to the first, all as children of the window for now.
-  for (std::size_t i = kControlCount; i-- > 0;) {
-    HWND control = CreateControl(instance, kControlList[i], labelsUsed);
-    if (control == nullptr) {
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    const ControlSpec& control = kControlList[i];
+    if (control.container) {
+      continue;
+    }
+    if (!CreateControlIn(instance, handle(), i, labelsUsed)) {
       return false;
     }
-    controls_[i] = control;
-    SendMessageW(control, WM_SETFONT, font, FALSE);
+    if (control.kind != ControlKind::kGroupBox) {
+      continue;
+    }
+    for (std::size_t option = 0; option < kControlCount; ++option) {
+      if (kControlList[option].container == control.id &&
+          !CreateControlIn(instance, controls_[i], option, labelsUsed)) {
+        return false;
+      }
+    }
   }
   return true;
 }
 
-HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
+bool MainForm::CreateControlIn(HINSTANCE instance, HWND container, std::size_t listPosition,
+                               std::size_t& labelsUsed) {
+  HWND control = CreateControl(instance, container, kControlList[listPosition], labelsUsed);
+  if (control == nullptr) {
+    return false;
+  }
+  controls_[listPosition] = control;
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+  return true;
+}
+
+HWND MainForm::CreateControl(HINSTANCE instance, HWND container, const ControlSpec& control,
                              std::size_t& labelsUsed) {
   const int id = static_cast<int>(control.id);
   switch (control.kind) {
     case ControlKind::kEditBox: {
-      HWND edit = CreateStandardControl(instance, handle(), control, WS_EX_CLIENTEDGE, L"EDIT",
+      HWND edit = CreateStandardControl(instance, container, control, WS_EX_CLIENTEDGE, L"EDIT",
                                         WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL);
       // 0 lifts the edit control's default limit of 32767 characters to the platform maximum.
       if (edit != nullptr) {
@@ -137,11 +159,11 @@ HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
     }
     case ControlKind::kLabel: {
       Label& label = labels_[labelsUsed++];
-      return label.Create(instance, handle(), id, control.bounds, control.text) ? label.handle()
-                                                                                : nullptr;
+      return label.Create(instance, container, id, control.bounds, control.text) ? label.handle()
+                                                                                 : nullptr;
     }
     case ControlKind::kGroupBox: {
-      HWND group = CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
+      HWND group = CreateStandardControl(instance, container, control, 0, L"BUTTON",
                                          BS_GROUPBOX | WS_CLIPCHILDREN);
       if (group != nullptr && !SetWindowSubclass(group, &GroupBoxProcedure, 0, 0)) {
         DestroyWindow(group);
@@ -151,54 +173,22 @@ HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
     }
     case ControlKind::kPushButton:
       // A plain push button, not the default one: Enter does not press it.
-      return CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
+      return CreateStandardControl(instance, container, control, 0, L"BUTTON",
                                    WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE);
     case ControlKind::kRadioButton:
-      return CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
+      return CreateStandardControl(instance, container, control, 0, L"BUTTON",
                                    WS_TABSTOP | BS_AUTORADIOBUTTON | BS_MULTILINE);
     case ControlKind::kPictureBox:
-      return picture_.Create(instance, handle(), id, control.bounds,
+      return picture_.Create(instance, container, id, control.bounds,
                              PictureDisplayMode::kFitCentred)
                  ? picture_.handle()
                  : nullptr;
     case ControlKind::kTransparentLabel:
-      return caption_.Create(instance, handle(), id, control.bounds, control.text)
+      return caption_.Create(instance, container, id, control.bounds, control.text)
                  ? caption_.handle()
                  : nullptr;
   }
   return nullptr;
-}
-
-bool MainForm::PlaceIntoContainers() {
-  // SetParent keeps the child's coordinates, which from now on count from the container. An
-  // automatic radio button clears the other radio buttons among its siblings, so within a group
-  // box the two options exclude each other and nothing else.
-  for (std::size_t i = 0; i < kControlCount; ++i) {
-    if (const auto& container = kControlList[i].container) {
-      if (SetParent(controls_[i], ControlWindow(*container)) == nullptr) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-bool MainForm::SetDrawingOrder() {
-  // Among the children of each parent, the first listed goes on top and each next one below
-  // the one before it.
-  for (std::size_t i = 0; i < kControlCount; ++i) {
-    HWND above = HWND_TOP;
-    for (std::size_t j = i; j-- > 0;) {
-      if (kControlList[j].container == kControlList[i].container) {
-        above = controls_[j];
-        break;
-      }
-    }
-    if (!SetWindowPos(controls_[i], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 void MainForm::Show() {

@@ -36,9 +36,9 @@ class MainForm final : public Window {
   // nothing of the teardown is reported.
   ~MainForm() override;
 
-  // Creates the window and every control, placed and ordered, and shows the controls; the
-  // window itself stays hidden. False when the platform refuses a window or a step that shapes
-  // it.
+  // Creates the window, hidden, and every control in place inside it, visible, in the drawing
+  // order. No handler runs meanwhile. False when the platform refuses a window or a step that
+  // shapes it.
   bool Build(HINSTANCE instance);
 
   // Shows the window at its normal size and activates it; activation focuses 编辑框1.
@@ -78,9 +78,10 @@ class MainForm final : public Window {
   void OnDestroy();
 
   bool CreateControls(HINSTANCE instance);
-  HWND CreateControl(HINSTANCE instance, const ControlSpec& control, std::size_t& labelsUsed);
-  bool PlaceIntoContainers();
-  bool SetDrawingOrder();
+  bool CreateControlIn(HINSTANCE instance, HWND container, std::size_t listPosition,
+                       std::size_t& labelsUsed);
+  HWND CreateControl(HINSTANCE instance, HWND container, const ControlSpec& control,
+                     std::size_t& labelsUsed);
 
   // Gives the focus to the remembered control, or to the first of the focus order.
   void FocusOnActivation(HWND previousFocus = nullptr);

@@ -48,8 +48,8 @@ bool PictureBox::Create(HINSTANCE instance, HWND parent, int controlId, const Bo
   }
   picture_ = DecodePicture(EmbeddedPictureBytes());
   mode_ = mode;
-  if (!CreateWindowOfClass(0, kPictureBoxClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, bounds.left,
-                           bounds.top, bounds.width, bounds.height, parent,
+  if (!CreateWindowOfClass(0, kPictureBoxClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE,
+                           bounds.left, bounds.top, bounds.width, bounds.height, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance)) {
     return false;
   }

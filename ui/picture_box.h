@@ -18,9 +18,10 @@ class PictureBox final : public Window {
  public:
   PictureBox() = default;
 
-  // Creates the box hidden, as a child of `parent`, showing the program's embedded picture in
-  // `mode`. The background is the 3-D face colour of this moment; a later change of the system
-  // colours is not followed. False when the platform refuses the window or its brush.
+  // Creates the box, visible, as a child of `parent` (it shows when its parent does), showing the
+  // program's embedded picture in `mode`. The background is the 3-D face colour of this moment; a
+  // later change of the system colours is not followed. False when the platform refuses the window
+  // or its brush.
   bool Create(HINSTANCE instance, HWND parent, int controlId, const Bounds& bounds,
               PictureDisplayMode mode);
 

@@ -22,8 +22,8 @@ bool TransparentLabel::Create(HINSTANCE instance, HWND parent, int controlId, co
     return false;
   }
   return CreateWindowOfClass(WS_EX_TRANSPARENT, kTransparentLabelClassName,
-                             text != nullptr ? text : L"", WS_CHILD, bounds.left, bounds.top,
-                             bounds.width, bounds.height, parent,
+                             text != nullptr ? text : L"", WS_CHILD | WS_VISIBLE, bounds.left,
+                             bounds.top, bounds.width, bounds.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance);
 }
 

@@ -15,7 +15,8 @@ class TransparentLabel final : public Window {
  public:
   TransparentLabel() = default;
 
-  // Creates the label hidden, as a child of `parent`, with `text` as its window text.
+  // Creates the label, visible, as a child of `parent` (it shows when its parent does), with `text`
+  // as its window text.
   bool Create(HINSTANCE instance, HWND parent, int controlId, const Bounds& bounds,
               const wchar_t* text);
 

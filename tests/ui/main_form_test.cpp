@@ -339,6 +339,60 @@ TEST(MainFormTeardownTest, TheWindowGoesFirstTakingItsControlsWithItAndReportsNo
   EXPECT_EQ(events.destroyed, 0);
 }
 
+// While the window is being built, reports a click of 按钮1 to the window whenever a further
+// control is made in it, as creation itself might.
+class ClicksDuringBuild {
+ public:
+  ClicksDuringBuild() {
+    self_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~ClicksDuringBuild() {
+    UnhookWindowsHookEx(hook_);
+    self_ = nullptr;
+  }
+  ClicksDuringBuild(const ClicksDuringBuild&) = delete;
+  ClicksDuringBuild& operator=(const ClicksDuringBuild&) = delete;
+
+  int reported() const { return reported_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && self_ != nullptr) {
+      HWND parent = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->hwndParent;
+      const int id = static_cast<int>(Control::按钮1);
+      if (HWND button = parent != nullptr ? GetDlgItem(parent, id) : nullptr) {
+        ++self_->reported_;
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline ClicksDuringBuild* self_ = nullptr;
+  HHOOK hook_ = nullptr;
+  int reported_ = 0;
+};
+
+TEST(MainFormBuildTest, NoHandlerRunsWhileTheWindowIsBuilt) {
+  INITCOMMONCONTROLSEX commonControls{sizeof(commonControls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&commonControls);
+  RecordingEvents events;
+  MainForm form(events);
+  {
+    ClicksDuringBuild clicks;
+    ASSERT_TRUE(form.Build(GetModuleHandleW(nullptr)));
+    ASSERT_GT(clicks.reported(), 0);
+  }
+  EXPECT_EQ(events.calculateClicks, 0);
+  // Built, the window reports the same click.
+  const int id = static_cast<int>(Control::按钮1);
+  SendMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+               reinterpret_cast<LPARAM>(form.ControlWindow(Control::按钮1)));
+  EXPECT_EQ(events.calculateClicks, 1);
+}
+
 TEST_F(MainFormTest, OnceDestroyedTheWindowHandsOutNoControl) {
   ShowForm();
   std::vector<HWND> controls;
