@@ -49,8 +49,6 @@ class MainForm final : public Window {
   HWND ControlWindow(Control id) const;
   // The control whose window this is, or nullopt for any window that is not one of them.
   std::optional<Control> ControlOf(HWND window) const;
-  // The main window or one of its controls.
-  bool Contains(HWND window) const;
 
   // The keyboard step: Tab, Shift+Tab, the arrow keys on a radio button and Esc. Returns true
   // when the message was the window's to handle and must not be dispatched.
@@ -73,6 +71,8 @@ class MainForm final : public Window {
       [](const ControlSpec& control) { return control.kind == ControlKind::kLabel; }));
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The main window or a window inside it.
+  bool Contains(HWND window) const;
   LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
   void OnCommand(WPARAM wParam, LPARAM lParam);
   void OnDestroy();
