@@ -412,7 +412,8 @@ TEST_F(MainFormTest, OnceDestroyedTheWindowHandsOutNoControl) {
 TEST_F(MainFormTest, WindowsOfItsClassesMadeWithoutAnObjectAreLeftToTheSystem) {
   // A window made of the program's classes by anyone else carries no create parameters: it must
   // neither crash the window procedure nor reach the form.
-  for (const wchar_t* className : {L"QuorvaneMainForm", L"QuorvaneLabel"}) {
+  for (const wchar_t* className : {L"QuorvaneMainForm", L"QuorvaneLabel", L"QuorvanePictureBox",
+                                   L"QuorvaneTransparentLabel"}) {
     SCOPED_TRACE(className);
     HWND stray = CreateWindowExW(0, className, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80,
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
