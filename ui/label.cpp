@@ -1,7 +1,6 @@
 #include "ui/label.h"
 
-#include <string>
-
+#include "ui/label_text.h"
 #include "ui/win32_handles.h"
 
 namespace quorvane::ui {
@@ -21,8 +20,8 @@ bool Label::Create(HINSTANCE instance, HWND parent, int controlId, const Bounds&
   if (!RegisterWindowClass(windowClass)) {
     return false;
   }
-  return CreateWindowOfClass(0, kLabelClassName, text, WS_CHILD, bounds.left, bounds.top,
-                             bounds.width, bounds.height, parent,
+  return CreateWindowOfClass(0, kLabelClassName, text, WS_CHILD | WS_VISIBLE, bounds.left,
+                             bounds.top, bounds.width, bounds.height, parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance);
 }
 
@@ -60,21 +59,7 @@ void Label::Draw(HDC dc) {
   RECT client{};
   GetClientRect(handle(), &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle())), L'\0');
-  if (text.empty()) {
-    return;
-  }
-  // GetWindowTextW counts the terminating zero, which std::wstring keeps room for.
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(handle(), text.data(), static_cast<int>(text.size() + 1))));
-
-  const HGDIOBJ font = font_ != nullptr ? font_ : GetStockObject(DEFAULT_GUI_FONT);
-  SelectedObject selectedFont(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
-            DT_SINGLELINE | DT_LEFT | DT_VCENTER | DT_NOPREFIX);
+  DrawLabelText(dc, client, WindowText(handle()), font_, TextClip::kToRectangle);
 }
 
 }  // namespace quorvane::ui

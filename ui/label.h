@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "ui/control_list.h"
+#include "ui/layout/control_list.h"
 #include "ui/window.h"
 
 namespace quorvane::ui {
@@ -16,7 +16,7 @@ class Label final : public Window {
  public:
   Label() = default;
 
-  // Creates the label hidden, as a child of `parent`.
+  // Creates the label, visible, as a child of `parent` (it shows when its parent does).
   bool Create(HINSTANCE instance, HWND parent, int controlId, const Bounds& bounds,
               const wchar_t* text);
 

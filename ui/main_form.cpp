@@ -2,10 +2,9 @@
 
 #include <commctrl.h>
 
-#include "ui/focus_order.h"
-#include "ui/keyboard_step.h"
-#include "ui/picture/picture_box.h"
-#include "ui/placement.h"
+#include "ui/layout/focus_order.h"
+#include "ui/layout/keyboard_step.h"
+#include "ui/layout/placement.h"
 #include "ui/win32_handles.h"
 
 namespace quorvane::ui {
@@ -13,7 +12,7 @@ namespace {
 
 static_assert(vk::kTab == VK_TAB && vk::kReturn == VK_RETURN && vk::kEscape == VK_ESCAPE);
 static_assert(vk::kLeft == VK_LEFT && vk::kUp == VK_UP && vk::kRight == VK_RIGHT &&
-              vk::kDown == VK_DOWN && vk::kF1 == VK_F1 && vk::kF4 == VK_F4);
+              vk::kDown == VK_DOWN && vk::kF1 == VK_F1);
 
 constexpr const wchar_t* kMainFormClassName = L"QuorvaneMainForm";
 // Fixed single frame with caption, system menu and minimise button: no sizing border, no
@@ -53,13 +52,9 @@ LRESULT CALLBACK GroupBoxProcedure(HWND window, UINT message, WPARAM wParam, LPA
 
 HWND CreateStandardControl(HINSTANCE instance, HWND parent, const ControlSpec& control,
                            DWORD exStyle, const wchar_t* className, DWORD style) {
-  return CreateWindowExW(exStyle, className, control.text, WS_CHILD | style, control.bounds.left,
-                         control.bounds.top, control.bounds.width, control.bounds.height, parent,
-                         AsChildId(control.id), instance, nullptr);
-}
-
-RECT ToRect(const Bounds& bounds) {
-  return {bounds.left, bounds.top, bounds.right(), bounds.bottom()};
+  return CreateWindowExW(exStyle, className, control.text, WS_CHILD | WS_VISIBLE | style,
+                         control.bounds.left, control.bounds.top, control.bounds.width,
+                         control.bounds.height, parent, AsChildId(control.id), instance, nullptr);
 }
 
 Modifiers HeldModifiers() {
@@ -67,6 +62,10 @@ Modifiers HeldModifiers() {
 }
 
 }  // namespace
+
+MainForm::~MainForm() {
+  DestroyDetached();
+}
 
 bool MainForm::Build(HINSTANCE instance) {
   WNDCLASSEXW windowClass{};
@@ -92,43 +91,65 @@ bool MainForm::Build(HINSTANCE instance) {
   GetWindowRect(handle(), &outer);
   if (outer.right - outer.left != kMainFormOuterWidth ||
       outer.bottom - outer.top != kMainFormOuterHeight) {
-    SetWindowPos(handle(), nullptr, origin.left, origin.top, kMainFormOuterWidth,
-                 kMainFormOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!SetWindowPos(handle(), nullptr, origin.left, origin.top, kMainFormOuterWidth,
+                      kMainFormOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE)) {
+      return false;
+    }
   }
 
   if (!CreateControls(instance)) {
     return false;
-  }
-  PlaceIntoContainers();
-  SetDrawingOrder();
-  for (HWND control : controls_) {
-    ShowWindow(control, SW_SHOWNA);
   }
   building_ = false;
   return true;
 }
 
 bool MainForm::CreateControls(HINSTANCE instance) {
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  // Every control is made visible in the still hidden window, directly in its container, in
+  // list order: a new child goes below the siblings made before it, so the order of making is
+  // the drawing order, the first listed on top. Each group box is followed by its two options,
+  // made inside it; an automatic radio button clears the other radio buttons among its
+  // siblings, so within a group box the two options exclude each other and nothing else.
   std::size_t labelsUsed = 0;
-  // From the last of the list to the first, all as children of the window for now.
-  for (std::size_t i = kControlCount; i-- > 0;) {
-    HWND control = CreateControl(instance, kControlList[i], labelsUsed);
-    if (control == nullptr) {
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    const ControlSpec& control = kControlList[i];
+    if (control.container) {
+      continue;
+    }
+    if (!CreateControlIn(instance, handle(), i, labelsUsed)) {
       return false;
     }
-    controls_[i] = control;
-    SendMessageW(control, WM_SETFONT, font, FALSE);
+    if (control.kind != ControlKind::kGroupBox) {
+      continue;
+    }
+    for (std::size_t option = 0; option < kControlCount; ++option) {
+      if (kControlList[option].container == control.id &&
+          !CreateControlIn(instance, controls_[i], option, labelsUsed)) {
+        return false;
+      }
+    }
   }
   return true;
 }
 
-HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
+bool MainForm::CreateControlIn(HINSTANCE instance, HWND container, std::size_t listPosition,
+                               std::size_t& labelsUsed) {
+  HWND control = CreateControl(instance, container, kControlList[listPosition], labelsUsed);
+  if (control == nullptr) {
+    return false;
+  }
+  controls_[listPosition] = control;
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+  return true;
+}
+
+HWND MainForm::CreateControl(HINSTANCE instance, HWND container, const ControlSpec& control,
                              std::size_t& labelsUsed) {
   const int id = static_cast<int>(control.id);
   switch (control.kind) {
     case ControlKind::kEditBox: {
-      HWND edit = CreateStandardControl(instance, handle(), control, WS_EX_CLIENTEDGE, L"EDIT",
+      HWND edit = CreateStandardControl(instance, container, control, WS_EX_CLIENTEDGE, L"EDIT",
                                         WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL);
       // 0 lifts the edit control's default limit of 32767 characters to the platform maximum.
       if (edit != nullptr) {
@@ -138,11 +159,11 @@ HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
     }
     case ControlKind::kLabel: {
       Label& label = labels_[labelsUsed++];
-      return label.Create(instance, handle(), id, control.bounds, control.text) ? label.handle()
-                                                                                : nullptr;
+      return label.Create(instance, container, id, control.bounds, control.text) ? label.handle()
+                                                                                 : nullptr;
     }
     case ControlKind::kGroupBox: {
-      HWND group = CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
+      HWND group = CreateStandardControl(instance, container, control, 0, L"BUTTON",
                                          BS_GROUPBOX | WS_CLIPCHILDREN);
       if (group != nullptr && !SetWindowSubclass(group, &GroupBoxProcedure, 0, 0)) {
         DestroyWindow(group);
@@ -152,44 +173,22 @@ HWND MainForm::CreateControl(HINSTANCE instance, const ControlSpec& control,
     }
     case ControlKind::kPushButton:
       // A plain push button, not the default one: Enter does not press it.
-      return CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
+      return CreateStandardControl(instance, container, control, 0, L"BUTTON",
                                    WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE);
     case ControlKind::kRadioButton:
-      return CreateStandardControl(instance, handle(), control, 0, L"BUTTON",
+      return CreateStandardControl(instance, container, control, 0, L"BUTTON",
                                    WS_TABSTOP | BS_AUTORADIOBUTTON | BS_MULTILINE);
     case ControlKind::kPictureBox:
-      return CreatePictureBox(handle(), id, ToRect(control.bounds),
-                              PictureDisplayMode::kFitCentred);
+      return picture_.Create(instance, container, id, control.bounds,
+                             PictureDisplayMode::kFitCentred)
+                 ? picture_.handle()
+                 : nullptr;
     case ControlKind::kTransparentLabel:
-      return CreateTransparentLabel(handle(), id, ToRect(control.bounds), control.text);
+      return caption_.Create(instance, container, id, control.bounds, control.text)
+                 ? caption_.handle()
+                 : nullptr;
   }
   return nullptr;
-}
-
-void MainForm::PlaceIntoContainers() {
-  // SetParent keeps the child's coordinates, which from now on count from the container. An
-  // automatic radio button clears the other radio buttons among its siblings, so within a group
-  // box the two options exclude each other and nothing else.
-  for (std::size_t i = 0; i < kControlCount; ++i) {
-    if (const auto& container = kControlList[i].container) {
-      SetParent(controls_[i], ControlWindow(*container));
-    }
-  }
-}
-
-void MainForm::SetDrawingOrder() {
-  // Among the children of each parent, the first listed goes on top and each next one below
-  // the one before it.
-  for (std::size_t i = 0; i < kControlCount; ++i) {
-    HWND above = HWND_TOP;
-    for (std::size_t j = i; j-- > 0;) {
-      if (kControlList[j].container == kControlList[i].container) {
-        above = controls_[j];
-        break;
-      }
-    }
-    SetWindowPos(controls_[i], above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
 }
 
 void MainForm::Show() {
@@ -201,13 +200,6 @@ void MainForm::Show() {
 HWND MainForm::ControlWindow(Control id) const {
   const auto position = ListPosition(id);
   return position ? controls_[*position] : nullptr;
-}
-
-HWND MainForm::WindowById(int id) const {
-  if (id == kMainFormId) {
-    return handle();
-  }
-  return ControlWindow(static_cast<Control>(id));
 }
 
 std::optional<Control> MainForm::ControlOf(HWND window) const {
@@ -304,7 +296,7 @@ void MainForm::SelectRadio(Control radio) {
 
 void MainForm::RememberFocus() {
   HWND focus = GetFocus();
-  if (focus != handle() && Contains(focus)) {
+  if (ControlOf(focus)) {
     rememberedFocus_ = focus;
   }
 }
@@ -315,8 +307,7 @@ void MainForm::FocusOnActivation(HWND previousFocus) {
   // lost it to the window itself, keeps it: Wine minimises and restores a window without
   // deactivating it.
   for (HWND candidate : {rememberedFocus_, GetFocus(), previousFocus}) {
-    if (candidate != nullptr && candidate != handle() && IsWindow(candidate) &&
-        Contains(candidate) && CanTakeFocusNow(candidate)) {
+    if (ControlOf(candidate) && CanTakeFocusNow(candidate)) {
       target = candidate;
       break;
     }
@@ -402,6 +393,8 @@ void MainForm::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainForm::OnDestroy() {
+  // The controls are destroyed right after this message: from now on none of them is reachable.
+  controls_.fill(nullptr);
   rememberedFocus_ = nullptr;
   events_.OnMainFormDestroyed();
 }

@@ -10,8 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "ui/control_list.h"
 #include "ui/label.h"
+#include "ui/layout/control_list.h"
+#include "ui/picture_box.h"
+#include "ui/transparent_label.h"
 #include "ui/window.h"
 
 namespace quorvane::ui {
@@ -30,21 +32,23 @@ class MainFormEvents {
 class MainForm final : public Window {
  public:
   explicit MainForm(MainFormEvents& events) : events_(events) {}
+  // The window and its controls go first, while the labels that are its children still exist;
+  // nothing of the teardown is reported.
+  ~MainForm() override;
 
-  // Creates the window and every control, placed and ordered, and shows the controls; the
-  // window itself stays hidden. False when the platform refuses a window.
+  // Creates the window, hidden, and every control in place inside it, visible, in the drawing
+  // order. No handler runs meanwhile. False when the platform refuses a window or a step that
+  // shapes it.
   bool Build(HINSTANCE instance);
 
   // Shows the window at its normal size and activates it; activation focuses 编辑框1.
   void Show();
 
-  // The control's window; the main window for kMainFormId; null for any other identifier.
+  // The control's window; null for an identifier the form does not have, and
+  // for every control once the window is being destroyed.
   HWND ControlWindow(Control id) const;
-  HWND WindowById(int id) const;
   // The control whose window this is, or nullopt for any window that is not one of them.
   std::optional<Control> ControlOf(HWND window) const;
-  // The main window or one of its controls.
-  bool Contains(HWND window) const;
 
   // The keyboard step: Tab, Shift+Tab, the arrow keys on a radio button and Esc. Returns true
   // when the message was the window's to handle and must not be dispatched.
@@ -67,14 +71,17 @@ class MainForm final : public Window {
       [](const ControlSpec& control) { return control.kind == ControlKind::kLabel; }));
 
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The main window or a window inside it.
+  bool Contains(HWND window) const;
   LRESULT OnActivate(WPARAM wParam, LPARAM lParam);
   void OnCommand(WPARAM wParam, LPARAM lParam);
   void OnDestroy();
 
   bool CreateControls(HINSTANCE instance);
-  HWND CreateControl(HINSTANCE instance, const ControlSpec& control, std::size_t& labelsUsed);
-  void PlaceIntoContainers();
-  void SetDrawingOrder();
+  bool CreateControlIn(HINSTANCE instance, HWND container, std::size_t listPosition,
+                       std::size_t& labelsUsed);
+  HWND CreateControl(HINSTANCE instance, HWND container, const ControlSpec& control,
+                     std::size_t& labelsUsed);
 
   // Gives the focus to the remembered control, or to the first of the focus order.
   void FocusOnActivation(HWND previousFocus = nullptr);
@@ -82,8 +89,11 @@ class MainForm final : public Window {
   void SelectRadio(Control radio);
 
   MainFormEvents& events_;
-  std::array<HWND, kControlCount> controls_{};  // in list order; destroyed with the window
+  // In list order; cleared when the window is destroyed, so that no handle outlives its window.
+  std::array<HWND, kControlCount> controls_{};
   std::array<Label, kLabelCount> labels_;
+  PictureBox picture_;
+  TransparentLabel caption_;
   HWND rememberedFocus_ = nullptr;
   bool building_ = false;
 };

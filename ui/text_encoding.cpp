@@ -4,11 +4,12 @@
 
 #include <climits>
 #include <stdexcept>
+#include <system_error>
 
 namespace quorvane::ui {
 namespace {
 
-constexpr UINT kCodePage936 = 936;
+constexpr unsigned kCodePage936 = 936;
 
 int ToInt(std::size_t size) {
   if (size > static_cast<std::size_t>(INT_MAX)) {
@@ -17,28 +18,52 @@ int ToInt(std::size_t size) {
   return static_cast<int>(size);
 }
 
+[[noreturn]] void ThrowConversionFailed(unsigned codePage) {
+  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                          "text conversion with code page " + std::to_string(codePage));
+}
+
 }  // namespace
 
 std::wstring WideFromCp936(std::string_view text) {
+  return WideFromCodePage(kCodePage936, text);
+}
+
+std::string Cp936FromWide(std::wstring_view text) {
+  return CodePageFromWide(kCodePage936, text);
+}
+
+std::wstring WideFromCodePage(unsigned codePage, std::string_view text) {
   if (text.empty()) {
     return {};
   }
   const int size = ToInt(text.size());
-  const int length = MultiByteToWideChar(kCodePage936, 0, text.data(), size, nullptr, 0);
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) {
+    ThrowConversionFailed(codePage);
+  }
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(kCodePage936, 0, text.data(), size, wide.data(), length);
+  if (MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length) != length) {
+    ThrowConversionFailed(codePage);
+  }
   return wide;
 }
 
-std::string Cp936FromWide(std::wstring_view text) {
+std::string CodePageFromWide(unsigned codePage, std::wstring_view text) {
   if (text.empty()) {
     return {};
   }
   const int size = ToInt(text.size());
   const int length =
-      WideCharToMultiByte(kCodePage936, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) {
+    ThrowConversionFailed(codePage);
+  }
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(kCodePage936, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  if (WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), length, nullptr, nullptr) !=
+      length) {
+    ThrowConversionFailed(codePage);
+  }
   return bytes;
 }
 

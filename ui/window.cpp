@@ -1,15 +1,35 @@
 #include "ui/window.h"
 
+#include <algorithm>
 #include <new>
 
 #include "ui/fatal_error.h"
 
 namespace quorvane::ui {
 
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) {
+    return {};
+  }
+  // std::wstring keeps room for the terminating zero that GetWindowTextW writes; a text that
+  // shrank in between is cut to what was copied.
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  text.resize(
+      static_cast<std::size_t>(std::max(0, GetWindowTextW(window, text.data(), length + 1))));
+  return text;
+}
+
 Window::~Window() {
+  DestroyDetached();
+}
+
+void Window::DestroyDetached() noexcept {
   if (handle_ != nullptr) {
-    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-    DestroyWindow(handle_);
+    HWND window = handle_;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    handle_ = nullptr;
+    DestroyWindow(window);
   }
 }
 
@@ -32,13 +52,15 @@ LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM wParam,
                                    LPARAM lParam) noexcept {
-  Window* self = nullptr;
-  if (message == WM_NCCREATE) {
-    self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->handle_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  Window* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCCREATE && self == nullptr && lParam != 0) {
+    // Only CreateWindowOfClass passes an object; a window of the class made by anyone else (no
+    // create parameters) belongs to no object and behaves as a plain default window.
+    self = static_cast<Window*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (self != nullptr) {
+      self->handle_ = window;
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
   }
   // Messages before WM_NCCREATE (WM_GETMINMAXINFO) and after the object has let go.
   if (self == nullptr) {

@@ -6,7 +6,12 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace quorvane::ui {
+
+// The whole text of a window or control; empty for none.
+std::wstring WindowText(HWND window);
 
 class Window {
  public:
@@ -35,6 +40,11 @@ class Window {
   LRESULT DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(handle_, message, wParam, lParam);
   }
+
+  // Lets go of the window and destroys it, children first included, without sending its last
+  // messages to this object. A derived class whose members hold windows (children of this one)
+  // calls it from its destructor, so that the window goes while those members still exist.
+  void DestroyDetached() noexcept;
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,

@@ -11,15 +11,7 @@ bool WindowFormAccess::IsChecked(Control radioButton) {
 }
 
 std::string WindowFormAccess::GetText(Control editBox) {
-  HWND edit = form_.ControlWindow(editBox);
-  const int length = GetWindowTextLengthW(edit);
-  if (length <= 0) {
-    return {};
-  }
-  // std::wstring keeps room for the terminating zero that GetWindowTextW writes.
-  std::wstring text(static_cast<std::size_t>(length), L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
-  return Cp936FromWide(text);
+  return Cp936FromWide(WindowText(form_.ControlWindow(editBox)));
 }
 
 void WindowFormAccess::SetText(Control editBox, std::string_view text) {

@@ -1,8 +1,6 @@
-// The smallest Win32 program that opens one empty window: the yardstick for the program's
-// start-up time. Built with the same flags and linked the same way as the program itself.
-#ifndef UNICODE
-#define UNICODE
-#endif
+// The smallest Win32 program that opens one empty window: the second yardstick for the
+// program's start-up time, beside the fair baseline of baseline_controls.cpp. Built with the
+// same flags and linked the same way as the program itself.
 #include <windows.h>
 
 namespace {

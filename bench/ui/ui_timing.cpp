@@ -1,10 +1,13 @@
 // Times the real program under Wine, side by side with a baseline in the same run:
 //  - cold start: from CreateProcess to the first complete paint of the main window, against the
-//    smallest Win32 program that opens one empty window (the ratio is what counts, since the
-//    machine is shared);
+//    fair baseline (the same 23 standard controls created in place, with no logic) and, as a
+//    second figure, the smallest Win32 program that opens one empty window; the programs take
+//    turns in every round and the ratios of the medians are what counts, since the machine is
+//    shared;
 //  - click to result: from the release of the mouse button over "计算" to the new text in
 //    编辑框4.
-// Usage (under Wine, on a display): ui_timing.exe [start-up rounds] [clicks]
+// Usage (under Wine, on a display): ui_timing.exe [start-up rounds] [clicks] [other.exe ...]
+// Further programs (e.g. an earlier build of quorvane.exe) are timed in the same rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -91,33 +94,59 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void ReportStart(int rounds) {
-  const std::wstring baseline = Widen(QUORVANE_BASELINE_EXE);
-  const std::wstring program = Widen(QUORVANE_EXE);
-  std::vector<double> baselineTimes;
-  std::vector<double> programTimes;
+struct Timed {
+  std::wstring name;
+  std::wstring exe;
+  std::vector<double> times;
+};
+
+void ReportStart(int rounds, const std::vector<std::wstring>& others) {
+  std::vector<Timed> programs = {
+      {L"baseline (23 controls)", Widen(QUORVANE_BASELINE_EXE), {}},
+      {L"empty window", Widen(QUORVANE_EMPTY_WINDOW_EXE), {}},
+      {L"quorvane", Widen(QUORVANE_EXE), {}},
+  };
+  for (const std::wstring& other : others) {
+    programs.push_back({other, other, {}});
+  }
   // One untimed start of each warms the file cache and Wine's server.
-  TimeStart(baseline);
-  TimeStart(program);
+  for (const Timed& program : programs) {
+    TimeStart(program.exe);
+  }
   for (int round = 0; round < rounds; ++round) {
-    // Alternate the order so that neither always runs right after the other.
-    const bool programFirst = round % 2 == 1;
-    const double first = TimeStart(programFirst ? program : baseline);
-    const double second = TimeStart(programFirst ? baseline : program);
-    (programFirst ? programTimes : baselineTimes).push_back(first);
-    (programFirst ? baselineTimes : programTimes).push_back(second);
+    // The order turns every round, so that no program always runs right after another.
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      Timed& program = programs[(i + static_cast<std::size_t>(round)) % programs.size()];
+      const double time = TimeStart(program.exe);
+      if (time < 0) {
+        std::printf("start-up: %ls did not show its window\n", program.name.c_str());
+        return;
+      }
+      program.times.push_back(time);
+    }
   }
-  if (std::min(*std::min_element(baselineTimes.begin(), baselineTimes.end()),
-               *std::min_element(programTimes.begin(), programTimes.end())) < 0) {
-    std::printf("start-up: a program did not show its window\n");
-    return;
-  }
-  const double baselineMedian = Median(baselineTimes);
-  const double programMedian = Median(programTimes);
+  const double baseline = Median(programs[0].times);
+  const double empty = Median(programs[1].times);
+  // Each program against the baseline of the same round: a load that comes and goes on the
+  // machine weighs on both alike.
+  const auto medianRoundRatio = [&](const Timed& program) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < program.times.size(); ++round) {
+      ratios.push_back(program.times[round] / programs[0].times[round]);
+    }
+    return Median(ratios);
+  };
   std::printf(
-      "start to first paint, %d rounds: baseline median %.1f ms, quorvane median %.1f ms, "
-      "ratio %.2f\n",
-      rounds, baselineMedian, programMedian, programMedian / baselineMedian);
+      "start to first paint, %d rounds: median (fastest) time; ratio of the medians to the "
+      "baseline and to the empty window; median of the ratios to the baseline of the same round\n",
+      rounds);
+  for (const Timed& program : programs) {
+    const double median = Median(program.times);
+    std::printf("  %-36ls %7.1f ms (%6.1f)  %.2f x baseline  %.2f x empty window  %.2f in rounds\n",
+                program.name.c_str(), median,
+                *std::min_element(program.times.begin(), program.times.end()), median / baseline,
+                median / empty, medianRoundRatio(program));
+  }
 }
 
 void ReportClicks(int clicks) {
@@ -173,8 +202,11 @@ void ReportClicks(int clicks) {
 
 int wmain(int argc, wchar_t** argv) {
   const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
-  const int clicks = argc > 2 ? std::max(1, _wtoi(argv[2])) : 50;
-  ReportStart(rounds);
-  ReportClicks(clicks);
+  const int clicks = argc > 2 ? std::max(0, _wtoi(argv[2])) : 50;
+  const std::vector<std::wstring> others(argv + std::min(argc, 3), argv + argc);
+  ReportStart(rounds, others);
+  if (clicks > 0) {
+    ReportClicks(clicks);
+  }
   return 0;
 }

@@ -4,9 +4,6 @@
 // process, finds its windows, sends synthetic hardware input (SendInput) and reads the state
 // back through ordinary window messages and GetGUIThreadInfo.
 
-#ifndef UNICODE
-#define UNICODE
-#endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif

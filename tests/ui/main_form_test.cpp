@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/ui/window_test_support.h"
-#include "ui/placement.h"
+#include "ui/layout/placement.h"
+#include "ui/picture_box.h"
 
 namespace quorvane::ui {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 using enum Control;
 using testing::MainFormFixture;
 using testing::PumpMessages;
-using testing::TextOf;
+using testing::RecordingEvents;
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -33,9 +35,8 @@ using MainFormTest = MainFormFixture;
 TEST_F(MainFormTest, TheWindowIsBuiltHiddenCentredWithAFixedFrame) {
   HWND window = form_.handle();
   EXPECT_FALSE(IsWindowVisible(window));
-  EXPECT_EQ(TextOf(window), L"QuorvaneV2.0");
+  EXPECT_EQ(WindowText(window), L"QuorvaneV2.0");
   EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
-  EXPECT_EQ(form_.WindowById(kMainFormId), window);
 
   RECT outer{};
   GetWindowRect(window, &outer);
@@ -82,7 +83,7 @@ TEST_F(MainFormTest, EveryControlIsBuiltAsTheListDescribesIt) {
     const LONG_PTR style = StyleOf(window);
     const LONG_PTR type = style & BS_TYPEMASK;
     if (control.kind != ControlKind::kPictureBox) {
-      EXPECT_EQ(TextOf(window), control.text);
+      EXPECT_EQ(WindowText(window), control.text);
     }
     switch (control.kind) {
       case ControlKind::kEditBox:
@@ -279,6 +280,176 @@ TEST_F(MainFormTest, EscClosesTheWindowFromAnyControl) {
   EXPECT_TRUE(PressKey(vk::kEscape));
   EXPECT_EQ(events_.destroyed, 1);
   EXPECT_EQ(form_.handle(), nullptr);
+}
+
+// The windows destroyed on this thread while it is installed, in the order their destruction
+// began.
+class DestructionRecorder {
+ public:
+  DestructionRecorder() {
+    recorder_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~DestructionRecorder() {
+    UnhookWindowsHookEx(hook_);
+    recorder_ = nullptr;
+  }
+  DestructionRecorder(const DestructionRecorder&) = delete;
+  DestructionRecorder& operator=(const DestructionRecorder&) = delete;
+
+  bool installed() const { return hook_ != nullptr; }
+  const std::vector<HWND>& destroyed() const { return destroyed_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_DESTROYWND && recorder_ != nullptr) {
+      recorder_->destroyed_.push_back(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline DestructionRecorder* recorder_ = nullptr;
+  HHOOK hook_ = nullptr;
+  std::vector<HWND> destroyed_;
+};
+
+TEST(MainFormTeardownTest, TheWindowGoesFirstTakingItsControlsWithItAndReportsNothing) {
+  INITCOMMONCONTROLSEX commonControls{sizeof(commonControls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&commonControls);
+  RecordingEvents events;
+  auto form = std::make_unique<MainForm>(events);
+  ASSERT_TRUE(form->Build(GetModuleHandleW(nullptr)));
+  HWND window = form->handle();
+  std::vector<HWND> controls;
+  for (const ControlSpec& control : kControlList) {
+    controls.push_back(form->ControlWindow(control.id));
+  }
+
+  DestructionRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  form.reset();
+  // Not one control (a self-drawn label least of all) is destroyed while the window that holds
+  // it is still whole.
+  ASSERT_FALSE(recorder.destroyed().empty());
+  EXPECT_EQ(recorder.destroyed().front(), window);
+  EXPECT_FALSE(IsWindow(window));
+  for (HWND control : controls) {
+    EXPECT_FALSE(IsWindow(control));
+  }
+  EXPECT_EQ(events.destroyed, 0);
+}
+
+// While the window is being built, reports a click of 按钮1 to the window whenever a further
+// control is made in it, as creation itself might.
+class ClicksDuringBuild {
+ public:
+  ClicksDuringBuild() {
+    self_ = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~ClicksDuringBuild() {
+    UnhookWindowsHookEx(hook_);
+    self_ = nullptr;
+  }
+  ClicksDuringBuild(const ClicksDuringBuild&) = delete;
+  ClicksDuringBuild& operator=(const ClicksDuringBuild&) = delete;
+
+  int reported() const { return reported_; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && self_ != nullptr) {
+      HWND parent = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->hwndParent;
+      const int id = static_cast<int>(Control::按钮1);
+      if (HWND button = parent != nullptr ? GetDlgItem(parent, id) : nullptr) {
+        ++self_->reported_;
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline ClicksDuringBuild* self_ = nullptr;
+  HHOOK hook_ = nullptr;
+  int reported_ = 0;
+};
+
+TEST(MainFormBuildTest, NoHandlerRunsWhileTheWindowIsBuilt) {
+  INITCOMMONCONTROLSEX commonControls{sizeof(commonControls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&commonControls);
+  RecordingEvents events;
+  MainForm form(events);
+  {
+    ClicksDuringBuild clicks;
+    ASSERT_TRUE(form.Build(GetModuleHandleW(nullptr)));
+    ASSERT_GT(clicks.reported(), 0);
+  }
+  EXPECT_EQ(events.calculateClicks, 0);
+  // Built, the window reports the same click.
+  const int id = static_cast<int>(Control::按钮1);
+  SendMessageW(form.handle(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+               reinterpret_cast<LPARAM>(form.ControlWindow(Control::按钮1)));
+  EXPECT_EQ(events.calculateClicks, 1);
+}
+
+TEST_F(MainFormTest, OnceDestroyedTheWindowHandsOutNoControl) {
+  ShowForm();
+  std::vector<HWND> controls;
+  for (const ControlSpec& control : kControlList) {
+    controls.push_back(Window(control.id));
+  }
+  SendMessageW(form_.handle(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(events_.destroyed, 1);
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    SCOPED_TRACE(std::string(kControlList[i].name));
+    EXPECT_EQ(Window(kControlList[i].id), nullptr);
+    EXPECT_EQ(form_.ControlOf(controls[i]), std::nullopt);
+  }
+  EXPECT_TRUE(form_.CurrentFocusOrder().empty());
+}
+
+TEST_F(MainFormTest, WindowsOfItsClassesMadeWithoutAnObjectAreLeftToTheSystem) {
+  // A window made of the program's classes by anyone else carries no create parameters: it must
+  // neither crash the window procedure nor reach the form.
+  for (const wchar_t* className : {L"QuorvaneMainForm", L"QuorvaneLabel", L"QuorvanePictureBox",
+                                   L"QuorvaneTransparentLabel"}) {
+    SCOPED_TRACE(className);
+    HWND stray = CreateWindowExW(0, className, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(WindowText(stray), L"stray");
+    SendMessageW(stray, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(stray));
+  }
+  EXPECT_EQ(events_.destroyed, 0);
+  EXPECT_TRUE(IsWindow(form_.handle()));
+}
+
+TEST(PictureBoxCreationTest, NoBoxIsMadeWhenItsBackgroundBrushCannotBe) {
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(parent, nullptr);
+  // Exhausts the process's GDI handles, so that the box's brush cannot be made.
+  std::vector<HBRUSH> brushes;
+  while (brushes.size() < 200000) {
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    if (brush == nullptr) {
+      break;
+    }
+    brushes.push_back(brush);
+  }
+  const bool exhausted = brushes.size() < 200000;
+  PictureBox box;
+  const bool created = box.Create(GetModuleHandleW(nullptr), parent, 7, Bounds{0, 0, 120, 128},
+                                  PictureDisplayMode::kFitCentred);
+  for (HBRUSH brush : brushes) {
+    DeleteObject(brush);
+  }
+  ASSERT_TRUE(exhausted) << "the platform gave 200000 brushes";
+  EXPECT_FALSE(created);
+  EXPECT_EQ(box.handle(), nullptr);
+  DestroyWindow(parent);
 }
 
 TEST_F(MainFormTest, KeysForOtherWindowsAreLeftAlone) {

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "tests/support/cp936.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/text_encoding.h"
 
 namespace quorvane::ui {
 namespace {
@@ -17,7 +19,6 @@ using enum Control;
 using quorvane::testing::Cp936;
 using testing::MainFormFixture;
 using testing::PumpMessages;
-using testing::TextOf;
 
 class WindowFormAccessTest : public MainFormFixture {
  protected:
@@ -52,16 +53,16 @@ TEST_F(WindowFormAccessTest, ACharacterWithoutACodePage936FormBecomesTheDefaultC
 TEST_F(WindowFormAccessTest, SetTextReplacesTheWholeTextEvenWithTheSameText) {
   SetWindowTextW(Window(编辑框4), L"old text");
   access_.SetText(编辑框4, Cp936("个提299.16"));
-  EXPECT_EQ(TextOf(Window(编辑框4)), L"个提299.16");
+  EXPECT_EQ(WindowText(Window(编辑框4)), L"个提299.16");
 
   // The same text again still goes to the control, which clears its modified flag on WM_SETTEXT.
   SendMessageW(Window(编辑框4), EM_SETMODIFY, TRUE, 0);
   access_.SetText(编辑框4, Cp936("个提299.16"));
   EXPECT_EQ(SendMessageW(Window(编辑框4), EM_GETMODIFY, 0, 0), FALSE);
-  EXPECT_EQ(TextOf(Window(编辑框4)), L"个提299.16");
+  EXPECT_EQ(WindowText(Window(编辑框4)), L"个提299.16");
 
   access_.SetText(编辑框4, "");
-  EXPECT_EQ(TextOf(Window(编辑框4)), L"");
+  EXPECT_EQ(WindowText(Window(编辑框4)), L"");
   EXPECT_EQ(access_.GetText(编辑框4), "");
 }
 
@@ -74,7 +75,7 @@ TEST_F(WindowFormAccessTest, LongTextsPassWholeBothWays) {
   }
   access_.SetText(编辑框1, bytes);
   EXPECT_EQ(GetWindowTextLengthW(Window(编辑框1)), 30000);
-  EXPECT_EQ(TextOf(Window(编辑框1)), wide);
+  EXPECT_EQ(WindowText(Window(编辑框1)), wide);
   EXPECT_EQ(access_.GetText(编辑框1), bytes);
 
   // Typed rather than set, a text beyond the edit control's default limit of 32767 characters
@@ -83,6 +84,18 @@ TEST_F(WindowFormAccessTest, LongTextsPassWholeBothWays) {
   SendMessageW(Window(编辑框3), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(typed.c_str()));
   EXPECT_EQ(GetWindowTextLengthW(Window(编辑框3)), 60000);
   EXPECT_EQ(access_.GetText(编辑框3), bytes + bytes);
+}
+
+TEST(TextEncodingTest, AConversionThePlatformRefusesIsAnErrorNotAnEmptyText) {
+  // A code page the platform does not have, as code page 936 would be on a system without it.
+  constexpr unsigned kMissingCodePage = 12345;
+  EXPECT_THROW(WideFromCodePage(kMissingCodePage, "10"), std::system_error);
+  EXPECT_THROW(CodePageFromWide(kMissingCodePage, L"10"), std::system_error);
+  // The empty text needs no converter at all.
+  EXPECT_EQ(WideFromCodePage(kMissingCodePage, ""), L"");
+  EXPECT_EQ(CodePageFromWide(kMissingCodePage, L""), "");
+  EXPECT_EQ(WideFromCp936(Cp936("单价10")), L"单价10");
+  EXPECT_EQ(Cp936FromWide(L"单价10"), Cp936("单价10"));
 }
 
 TEST_F(WindowFormAccessTest, IsCheckedAnswersFromTheControlAtTheMomentOfTheCall) {
@@ -133,8 +146,8 @@ class BoxWatcher {
           while (std::chrono::steady_clock::now() < deadline) {
             if (HWND box = FindMessageBoxOf(uiThread)) {
               seen_.found = true;
-              seen_.title = TextOf(box);
-              seen_.text = TextOf(GetDlgItem(box, 0xFFFF));
+              seen_.title = WindowText(box);
+              seen_.text = WindowText(GetDlgItem(box, 0xFFFF));
               seen_.ownerless = GetWindow(box, GW_OWNER) == nullptr;
               seen_.mainWindowEnabled = IsWindowEnabled(mainWindow) != FALSE;
               PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
@@ -184,7 +197,7 @@ TEST_F(WindowFormAccessTest, ShowMessageIsTaskModalOwnerlessAndTitledAsAsked) {
     EXPECT_EQ(result, 0);  // with the single OK button, every way of closing counts as OK
     EXPECT_EQ(seen.title, c.expectedTitle);
     EXPECT_EQ(seen.text, c.expectedText);
-    EXPECT_EQ(TextOf(Window(编辑框1)), L"");
+    EXPECT_EQ(WindowText(Window(编辑框1)), L"");
     EXPECT_TRUE(seen.ownerless);
     EXPECT_FALSE(seen.mainWindowEnabled);  // task-modal: the thread's windows are disabled
     EXPECT_TRUE(IsWindowEnabled(form_.handle()));

@@ -5,15 +5,13 @@
 //
 // Runs under Wine on a display (ctest starts it on a private Xvfb); exit code 0 when nothing
 // leaked and the box shows its picture.
-#ifndef UNICODE
-#define UNICODE
-#endif
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/picture/picture_box.h"
+#include "ui/picture_box.h"
+#include "ui/transparent_label.h"
 
 namespace {
 
@@ -88,19 +86,18 @@ int wmain() {
   const HWND main = CreateWindowExW(0, windowClass.lpszClassName, L"picture box GDI check",
                                     WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 400, 400, nullptr,
                                     nullptr, windowClass.hInstance, nullptr);
-  const RECT boxBounds{113, 24, 113 + 120, 24 + 128};
-  const RECT labelBounds{85, 303, 85 + 175, 303 + 16};
-  const HWND box = main != nullptr
-                       ? quorvane::ui::CreatePictureBox(
-                             main, 1, boxBounds, quorvane::ui::PictureDisplayMode::kFitCentred)
-                       : nullptr;
-  const HWND label = main != nullptr ? quorvane::ui::CreateTransparentLabel(
-                                           main, 2, labelBounds, L"Drenvik科技有限公司——财务部")
-                                     : nullptr;
-  if (box == nullptr || label == nullptr) {
+  quorvane::ui::PictureBox pictureBox;
+  quorvane::ui::TransparentLabel caption;
+  if (main == nullptr ||
+      !pictureBox.Create(windowClass.hInstance, main, 1, {113, 24, 120, 128},
+                         quorvane::ui::PictureDisplayMode::kFitCentred) ||
+      !caption.Create(windowClass.hInstance, main, 2, {85, 303, 175, 16},
+                      L"Drenvik科技有限公司——财务部")) {
     std::fprintf(stderr, "cannot create the windows\n");
     return 2;
   }
+  const HWND box = pictureBox.handle();
+  const HWND label = caption.handle();
   ShowWindow(box, SW_SHOWNA);
   ShowWindow(label, SW_SHOWNA);
   ShowWindow(main, SW_SHOWNORMAL);

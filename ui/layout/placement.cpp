@@ -1,6 +1,6 @@
-#include "ui/placement.h"
+#include "ui/layout/placement.h"
 
-#include "ui/control_list.h"
+#include "ui/layout/control_list.h"
 
 namespace quorvane::ui {
 

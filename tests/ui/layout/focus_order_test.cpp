@@ -1,4 +1,4 @@
-#include "ui/focus_order.h"
+#include "ui/layout/focus_order.h"
 
 #include <gtest/gtest.h>
 

@@ -105,9 +105,5 @@ inline constexpr std::size_t kControlCount = kControlList.size();
 // The control's position in kControlList, or nullopt for an identifier the form does not have.
 std::optional<std::size_t> ListPosition(Control id);
 const ControlSpec* FindControl(Control id);
-const ControlSpec* FindControlByName(std::string_view name);
-
-// The control's bounds in the window's client coordinates: its container's origin plus its own.
-Bounds BoundsInWindow(const ControlSpec& control);
 
 }  // namespace quorvane::ui

@@ -1,4 +1,4 @@
-#include "ui/placement.h"
+#include "ui/layout/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/keyboard_step.h"
+#include "ui/layout/keyboard_step.h"
 
 namespace quorvane::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/keyboard_step.h"
+#include "ui/layout/keyboard_step.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@ constexpr Modifiers kAltShift{.shift = true, .alt = true};
 
 constexpr unsigned kSpace = 0x20;
 constexpr unsigned kLetterA = 0x41;
+constexpr unsigned kF4 = 0x73;
 
 TEST(KeyboardStepTest, EachKeyCountsOnlyWithExactlyItsModifiers) {
   struct Case {
@@ -47,7 +48,7 @@ TEST(KeyboardStepTest, EachKeyCountsOnlyWithExactlyItsModifiers) {
       {"Enter", vk::kReturn, kNone, false, KeyAction::kPassOn},
       {"Enter on a radio button", vk::kReturn, kNone, true, KeyAction::kPassOn},
       {"F1", vk::kF1, kNone, false, KeyAction::kPassOn},
-      {"Alt+F4", vk::kF4, kAlt, false, KeyAction::kPassOn},
+      {"Alt+F4", kF4, kAlt, false, KeyAction::kPassOn},
       {"Space on a radio button", kSpace, kNone, true, KeyAction::kPassOn},
       {"A letter", kLetterA, kNone, false, KeyAction::kPassOn},
   };

@@ -1,4 +1,4 @@
-#include "ui/control_list.h"
+#include "ui/layout/control_list.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,17 @@ std::string KindPrefix(ControlKind kind) {
   return "?";
 }
 
+// The control's bounds in the window's client coordinates: its container's origin plus its own.
+Bounds BoundsInWindow(const ControlSpec& control) {
+  Bounds bounds = control.bounds;
+  if (control.container) {
+    const Bounds origin = BoundsInWindow(*FindControl(*control.container));
+    bounds.left += origin.left;
+    bounds.top += origin.top;
+  }
+  return bounds;
+}
+
 std::vector<std::string> NamesOfChildren(std::optional<Control> container) {
   std::vector<std::string> names;
   for (const ControlSpec& control : kControlList) {
@@ -41,15 +52,10 @@ std::vector<std::string> NamesOfChildren(std::optional<Control> container) {
 TEST(ControlListTest, NamesIdentifiersAndKindsAgree) {
   for (const ControlSpec& control : kControlList) {
     SCOPED_TRACE(std::string(control.name));
-    // The name is the kind's word and a serial number, and it finds this entry.
+    // The name is the kind's word and a serial number, and the identifier finds this entry.
     EXPECT_EQ(std::string(control.name).rfind(KindPrefix(control.kind), 0), 0u);
-    EXPECT_EQ(FindControlByName(control.name), &control);
     EXPECT_EQ(FindControl(control.id), &control);
   }
-  EXPECT_EQ(FindControlByName("单选框5")->id, Control::单选框5);
-  EXPECT_EQ(FindControlByName("编辑框4")->id, Control::编辑框4);
-  EXPECT_EQ(FindControlByName("按钮1")->id, Control::按钮1);
-  EXPECT_EQ(FindControlByName("单选框9"), nullptr);
   EXPECT_EQ(FindControl(static_cast<Control>(kMainFormId)), nullptr);
 }
 

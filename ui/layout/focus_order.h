@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "ui/control_list.h"
+#include "ui/layout/control_list.h"
 
 namespace quorvane::ui {
 

@@ -15,7 +15,6 @@ inline constexpr unsigned kUp = 0x26;
 inline constexpr unsigned kRight = 0x27;
 inline constexpr unsigned kDown = 0x28;
 inline constexpr unsigned kF1 = 0x70;
-inline constexpr unsigned kF4 = 0x73;
 }  // namespace vk
 
 // The modifiers held with a key; each is part of the key, so Shift+Esc is not Esc.
