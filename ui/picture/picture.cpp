@@ -38,12 +38,35 @@ std::uint8_t Blend(std::uint8_t component, std::uint8_t background, double t, do
   return static_cast<std::uint8_t>(value);
 }
 
+// False when a chunk's length runs past the end of the bytes, as in a cut-off file. libpng
+// allocates a text chunk's whole stated length before it finds that the bytes end: a damaged
+// 51-byte file could make it ask for 2 GB.
+bool ChunksFitInTheBytes(std::span<const std::uint8_t> bytes) noexcept {
+  std::size_t at = 8;  // after the signature
+  while (bytes.size() - at >= 8) {
+    const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+                               std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (length > bytes.size() - at - 8) {
+      return false;
+    }
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at) + 8, "IEND")) {
+      return true;
+    }
+    at += 8 + length + std::min<std::size_t>(4, bytes.size() - at - 8 - length);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Picture> DecodePicture(std::span<const std::uint8_t> bytes) noexcept {
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G'};
   if (bytes.size() < 8 ||
       !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin())) {
+    return std::nullopt;
+  }
+  if (!ChunksFitInTheBytes(bytes)) {
     return std::nullopt;
   }
   PngImage png;

@@ -205,6 +205,13 @@ const DamageCase kDamages[] = {
        png[at + 8 + length + 3] ^= 0x80;  // last byte of IDAT's CRC; the data are intact
        return png;
      }},
+    {"AChunkLongerThanTheFile",
+     [](std::vector<std::uint8_t> png) {
+       // A text chunk after the header that says it holds 2 GB, in a file of a few kilobytes.
+       const std::uint8_t chunk[] = {0x7F, 0xFF, 0xFF, 0x00, 't', 'E', 'X', 't', 'a', 'b'};
+       png.insert(png.begin() + 33, std::begin(chunk), std::end(chunk));
+       return png;
+     }},
     {"SignatureTailDamaged",
      [](std::vector<std::uint8_t> png) {
        png[6] = 0;  // "\x89PNG" still leads, the line-ending check fails
