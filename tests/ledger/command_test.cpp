@@ -80,8 +80,10 @@ class StandardInputFrom {
 class LedgerCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              PathFromUtf8("账本测试-" + std::to_string(std::random_device()()));
+    // In the test's working folder (the build tree): a Wine prefix made without a home folder
+    // has no usable temporary folder.
+    folder_ =
+        fs::current_path() / PathFromUtf8("账本测试-" + std::to_string(std::random_device()()));
     fs::create_directories(folder_);
   }
   void TearDown() override {

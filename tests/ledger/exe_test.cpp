@@ -63,7 +63,9 @@ Handle InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
 class LedgerExeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / (L"台账测试-" + std::to_wstring(GetCurrentProcessId()));
+    // In the test's working folder (the build tree): a Wine prefix made without a home folder
+    // has no usable temporary folder.
+    folder_ = fs::current_path() / (L"台账测试-" + std::to_wstring(GetCurrentProcessId()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
