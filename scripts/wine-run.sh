@@ -68,6 +68,12 @@ fi
 "$here/wine-prefix.sh" "$prefix" || exit
 
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names files on this machine in the locale's character set: without a UTF-8 one (no LANG
+# at all, as in a bare CI environment) a file with a Chinese name cannot be made. C.UTF-8 keeps
+# the programs' ANSI code page at 1252, as a Western system's is.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+  export LC_ALL=C.UTF-8
+fi
 [ "$display" = none ] && unset DISPLAY
 
 runs=$prefix.runs
