@@ -151,6 +151,22 @@ bool IsWholeNumber(std::string_view cp936) noexcept {
       }
     }
   };
+  // The common cell, digits with at most one point, is a whole number as it stands.
+  std::size_t digits = 0;
+  std::size_t points = 0;
+  for (const char c : cp936) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.') {
+      ++points;
+    } else {
+      digits = 0;
+      break;
+    }
+  }
+  if (digits != 0 && points <= 1) {
+    return true;
+  }
   const std::size_t length = NumberPrefixLength(cp936);
   std::string_view rest = trimWhiteSpace(cp936.substr(length));
   if (length != 0 && StartsWith(rest, kCp936Yuan)) {

@@ -212,8 +212,9 @@ TEST(LedgerNumbersTest, ACellTheRuleReadsMustBeWhollyANumber) {
       {"１０", true},   {"\u300010.5", true}, {"", true},        {"  ", true},
       {"1e400", true},  {"+.5", true},        {"10元元", false}, {"1,234.50", false},
       {"10abc", false}, {"元", false},        {"-", false},      {"1e", false},
-      {"0x1A", false},  {"12.5.3", false},    {"10 000", false}, {"10\n", true},
-      {"10 \r", true},
+      {"0x1A", false},  {"12.5.3", false},    {"10 000", false}, {"10.", true},
+      {".5", true},     {".", false},         {"1.2.3", false},  {"..5", false},
+      {"10\n", true},   {"10 \r", true},
   };
   for (const auto& c : cases) {
     const auto [result, message] = OneRow({"正规", "商超", "S1", "新客户", c.price, "100", ""});
