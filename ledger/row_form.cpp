@@ -183,24 +183,23 @@ void RowForm::Start(const Row& row) {
 }
 
 bool RowForm::IsChecked(Control radioButton) {
-  const auto is = [](Selection selection, Selection option) { return selection == option; };
   switch (radioButton) {
     case role::kRegularPlatform:
-      return is(row_.platformType, Selection::kFirst);
+      return row_.platformType == Selection::kFirst;
     case role::kBigFourPlatform:
-      return is(row_.platformType, Selection::kSecond);
+      return row_.platformType == Selection::kSecond;
     case role::kSupermarketMessages:
-      return is(row_.messageType, Selection::kFirst);
+      return row_.messageType == Selection::kFirst;
     case role::kIndustryMessages:
-      return is(row_.messageType, Selection::kSecond);
+      return row_.messageType == Selection::kSecond;
     case role::kLevelS1ToS3:
-      return is(row_.salesLevel, Selection::kFirst);
+      return row_.salesLevel == Selection::kFirst;
     case role::kLevelS4ToS7:
-      return is(row_.salesLevel, Selection::kSecond);
+      return row_.salesLevel == Selection::kSecond;
     case role::kNewCustomer:
-      return is(row_.customerType, Selection::kFirst);
+      return row_.customerType == Selection::kFirst;
     case role::kExistingCustomer:
-      return is(row_.customerType, Selection::kSecond);
+      return row_.customerType == Selection::kSecond;
     default:
       return false;
   }
@@ -222,15 +221,10 @@ std::string RowForm::GetText(Control editBox) {
     default:
       return {};
   }
-  if (texts_.encoding == Encoding::kGbk || IsAscii(cell)) {
-    std::string text(cell);
-    if (!IsWholeNumber(text)) {
-      Refuse(*column, cell);
-    }
-    return text;
-  }
   std::string text;
-  if (!AppendCp936FromUtf8(cell, text)) {
+  if (texts_.encoding == Encoding::kGbk || IsAscii(cell)) {
+    text.assign(cell);
+  } else if (!AppendCp936FromUtf8(cell, text)) {
     Refuse(*column, cell);
     return {};
   }

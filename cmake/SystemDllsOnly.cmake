@@ -1,4 +1,4 @@
-# cmake -DEXE=<program.exe> -DOBJDUMP=<objdump> -P system_dlls_only.cmake
+# cmake -DEXE=<program.exe> -DOBJDUMP=<objdump> -P SystemDllsOnly.cmake
 # Fails when the program imports a DLL that Windows does not bring itself, such as zlib1.dll or
 # libpng16.dll from a dependency that was linked dynamically by mistake.
 cmake_minimum_required(VERSION 3.25)
