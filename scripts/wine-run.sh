@@ -17,6 +17,8 @@
 #   --lock-wait SECONDS  how long to wait for the turn in the prefix (default:
 #                        QUORVANE_WINE_LOCK_WAIT, else 120); then the run gives up with exit
 #                        code 75, naming the runs that it waited for.
+#   --say-exit-code      a run that ends with an exit code other than 0 says so on standard
+#                        error (tests: Wine that fails to start a program prints nothing).
 #
 # A run with a display has the prefix to itself: it waits for every other run in the prefix to
 # end, ends any server left in it, and ends the prefix's server (and with it Wine's desktop
@@ -31,19 +33,21 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 usage() {
   echo "usage: wine-run.sh [--xvfb | --this-display] [--timeout SECONDS] [--lock-wait SECONDS]" \
-    "PREFIX (PROGRAM.exe | --host COMMAND) [ARGS...]" >&2
+    "[--say-exit-code] PREFIX (PROGRAM.exe | --host COMMAND) [ARGS...]" >&2
   exit 2
 }
 
 display=none
 limit=${QUORVANE_WINE_TIMEOUT:-240}
 lock_wait=${QUORVANE_WINE_LOCK_WAIT:-120}
+say_exit_code=""
 while [ $# -gt 0 ]; do
   case $1 in
     --xvfb) display=xvfb ;;
     --this-display) display=this ;;
     --timeout) [ $# -ge 2 ] || usage; limit=$2; shift ;;
     --lock-wait) [ $# -ge 2 ] || usage; lock_wait=$2; shift ;;
+    --say-exit-code) say_exit_code=1 ;;
     -*) usage ;;
     *) break ;;
   esac
@@ -186,10 +190,13 @@ else
   timeout --kill-after=5 "$limit" wine "$@" <&0 8>&- &
 fi
 program=$!
+started=$SECONDS
 wait "$program"
 code=$?
 program=""
 if [ "$code" -eq 124 ] && [ "$limit" != 0 ]; then
   echo "wine-run: $* did not end within ${limit} s and was stopped" >&2
+elif [ "$code" -ne 0 ] && [ -n "$say_exit_code" ]; then
+  echo "wine-run: exit code $code after $((SECONDS - started)) s: $*" >&2
 fi
 exit "$code"
