@@ -6,7 +6,7 @@
 #include <new>
 #include <optional>
 
-#include "ledger/file_io.h"
+#include "ledger/files/file_io.h"
 #include "ledger/ledger.h"
 
 namespace quorvane::ledger {

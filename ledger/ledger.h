@@ -6,8 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ledger/csv.h"
-#include "ledger/encoding.h"
+#include "ledger/csv/csv_reader.h"
+#include "ledger/table.h"
+#include "ledger/text/encoding.h"
 
 namespace quorvane::ledger {
 
@@ -31,12 +32,6 @@ struct LedgerSummary {
   std::vector<std::uint64_t> firstMessageRows;  // the spreadsheet's row numbers, at most ten
 };
 
-// Why a run wrote nothing: a malformed file, missing columns, an interruption. The message is
-// UTF-8, for the user.
-class LedgerError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Reads a sales ledger from `input` and writes it to `output` with every data row's individual
 // commission and message, computed by the same OnCalculateClicked as the window. Every record

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ledger/command.h"
-#include "ledger/file_io.h"
+#include "ledger/files/file_io.h"
 
 namespace {
 

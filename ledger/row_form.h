@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "calc/form_access.h"
-#include "ledger/encoding.h"
+#include "ledger/text/encoding.h"
 
 namespace quorvane::ledger {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ledger/command.h"
-#include "ledger/file_io.h"
+#include "ledger/files/file_io.h"
 #include "ledger/windows/utf16.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/file_io.h"
+#include "ledger/files/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "ledger/csv.h"
+#include "ledger/csv/csv_reader.h"
 
 #include <gtest/gtest.h>
 

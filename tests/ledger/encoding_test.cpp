@@ -1,4 +1,4 @@
-#include "ledger/encoding.h"
+#include "ledger/text/encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <utility>
 
-#include "ledger/file_io.h"
+#include "ledger/files/file_io.h"
 #include "ledger/windows/utf16.h"
 
 namespace quorvane::ledger {

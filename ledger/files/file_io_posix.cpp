@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ledger/file_io.h"
+#include "ledger/files/file_io.h"
 
 namespace quorvane::ledger {
 namespace {

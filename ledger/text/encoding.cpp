@@ -1,4 +1,4 @@
-#include "ledger/encoding.h"
+#include "ledger/text/encoding.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@ constexpr unsigned kTrailCount = kLastTrail - kFirstTrail + 1;
 
 // UTF-16 unit of each two-byte character, 0 where a pair is none.
 constexpr std::uint16_t kDecode[(kLastLead - kFirstLead + 1) * kTrailCount] = {
-#include "ledger/cp936_table.inc"
+#include "ledger/text/cp936_table.inc"
 };
 
 // Characters that code page 936 lacks and the platform's converter writes as a look-alike.
@@ -24,7 +24,7 @@ struct BestFit {
   std::uint16_t code;
 };
 constexpr BestFit kBestFit[] = {
-#include "ledger/cp936_best_fit.inc"
+#include "ledger/text/cp936_best_fit.inc"
 };
 
 // Code page 936 has one single-byte character above ASCII: 0x80, the euro sign.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledger/csv.h"
+#include "ledger/files/streams.h"
 
 namespace quorvane::ledger {
 

@@ -8,22 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/files/streams.h"
+
 namespace quorvane::ledger {
-
-// Where the reader takes its bytes from: Read fills up to `size` bytes and returns how many it
-// gave, 0 only at the end of the input. Errors are thrown.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-};
-
-// Where the writer puts its bytes. Errors are thrown.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual void Write(std::string_view bytes) = 0;
-};
 
 struct CsvField {
   std::string_view raw;      // as written in the file, quotes included
