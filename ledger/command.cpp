@@ -160,7 +160,29 @@ std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
   return text;
 }
 
-int Run(const Options& options, Console& console) {
+// The output the options name, refused when it is the input itself by whatever name: a link,
+// "./", another case on Windows, standard output appending to it (`-o - >> 台账.csv`).
+OutputFile OpenOutput(const InputFile& input, const std::filesystem::path* path) {
+  OutputFile output = path != nullptr ? OutputFile(*path) : OutputFile::StandardOutput();
+  if (output.Overwrites(input)) {
+    throw FileError(path != nullptr ? "输出文件不能是输入文件本身：“" + output.name() + "”"
+                                    : std::string("标准输出就是输入文件本身"));
+  }
+  return output;
+}
+
+// Completes and publishes the output; a warning (the output is in place all the same) goes to
+// the console.
+void CommitOutput(OutputFile& output, Console& console) {
+  OutputFile* const outputs[] = {&output};
+  for (const std::string& warning : CommitOutputs(outputs)) {
+    console.Write("警告：" + warning + "\n");
+  }
+}
+
+// `outputIncomplete` is set when the run fails after rows went out to an output written
+// directly (standard output, a device): they cannot be taken back.
+int Run(const Options& options, Console& console, bool& outputIncomplete) {
   const bool fromStandardInput = options.input == "-";
   const bool toStandardOutput = options.output ? *options.output == "-" : fromStandardInput;
   const std::filesystem::path inputPath = PathFromUtf8(options.input);
@@ -168,15 +190,10 @@ int Run(const Options& options, Console& console) {
   std::filesystem::path outputPath;
   if (!toStandardOutput) {
     outputPath = options.output ? PathFromUtf8(*options.output) : DefaultOutputPath(inputPath);
-    // By the file's identity, so that another name for it (a link, "./", another case on
-    // Windows, standard input redirected from it) is refused as well.
-    if (input.IsSameFileAs(outputPath)) {
-      throw FileError("输出文件不能是输入文件本身：“" + Utf8FromPath(outputPath) + "”");
-    }
   }
-  OutputFile output = toStandardOutput ? OutputFile::StandardOutput() : OutputFile(outputPath);
+  OutputFile output = OpenOutput(input, toStandardOutput ? nullptr : &outputPath);
   const Clock::time_point start = Clock::now();
-  ProgressLine progress(console, input.size());
+  ProgressLine progress(console, input.Size());
   LedgerOptions ledgerOptions;
   ledgerOptions.encoding = options.encoding;
   if (!options.quiet && console.IsInteractive()) {
@@ -188,15 +205,33 @@ int Run(const Options& options, Console& console) {
   LedgerSummary summary;
   try {
     summary = ProcessLedger(input, output, ledgerOptions);
+    progress.Clear();
+    CommitOutput(output, console);
   } catch (...) {
     progress.Clear();
+    outputIncomplete = output.WritesDirectly() && output.HasWritten();
     throw;
   }
-  output.Commit();
-  progress.Clear();
   console.Write(SummaryText(summary, Clock::now() - start,
                             toStandardOutput ? "标准输出" : Utf8FromPath(outputPath)));
   return summary.withMessage == 0 ? kAllRowsComputed : kSomeRowsHaveMessages;
+}
+
+// What the user is told when the command stops on the exception being handled.
+std::string FailureText(bool outputIncomplete) {
+  std::string reason;
+  try {
+    throw;
+  } catch (const UsageError& error) {
+    return std::string(error.what()) + "。用 --help 查看用法。\n";
+  } catch (const std::bad_alloc&) {
+    reason = "内存不足";
+  } catch (const std::exception& error) {
+    reason = error.what();
+  } catch (...) {
+    reason = "未知的错误";
+  }
+  return (outputIncomplete ? "输出不完整：" : "没有写出任何文件：") + reason + "\n";
 }
 
 }  // namespace
@@ -226,11 +261,13 @@ S4-S7 的行还要用到“团提”。其他列原样保留。
     写出 销售台账.个提.csv
   quorvane-ledger 十一月.csv -o 十一月结果.csv
 
-退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件。
+退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件
+（写到标准输出或设备时，出错前已写出的行收不回来：2 表示输出不完整）。
 )";
 }
 
 int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console) {
+  bool outputIncomplete = false;
   try {
     const Options options = ParseArguments(arguments);
     if (options.help) {
@@ -241,17 +278,9 @@ int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console
       console.Print(std::string(kVersion) + "\n");
       return kAllRowsComputed;
     }
-    return Run(options, console);
-  } catch (const UsageError& error) {
-    console.Write(std::string(error.what()) + "。用 --help 查看用法。\n");
-  } catch (const LedgerError& error) {
-    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
-  } catch (const FileError& error) {
-    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
-  } catch (const std::bad_alloc&) {
-    console.Write("没有写出任何文件：内存不足\n");
-  } catch (const std::exception& error) {
-    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
+    return Run(options, console, outputIncomplete);
+  } catch (...) {
+    console.Write(FailureText(outputIncomplete));
   }
   return kNothingWritten;
 }
