@@ -375,8 +375,9 @@ TEST_F(LedgerCommandTest, SpecialFilesAndLinksAreWrittenWhereTheyLead) {
     run(File("设备"));
     EXPECT_EQ(fs::symlink_status(File("设备")).type(), fs::file_type::character);
   }
-  // A link to a file: the file is replaced with its permissions, the link stays.
-  WriteFile(File("实际.csv"), "earlier");
+  // A link to a file: the file is replaced with its permissions, the link stays. (Longer than
+  // the output, so that writing through the link without replacing the file shows.)
+  WriteFile(File("实际.csv"), std::string(1000, 'x'));
   fs::permissions(File("实际.csv"), fs::perms(0640));
   fs::create_symlink("实际.csv", File("链接.csv"));
   run(File("链接.csv"));

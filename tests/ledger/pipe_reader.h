@@ -33,15 +33,17 @@ class PipeReader {
           }
         }) {}
 #else
+  // Both ends are opened here, so that the reader holds this FIFO whatever becomes of its path,
+  // and sees the end only after Join has let go of its own writing end.
   explicit PipeReader(std::filesystem::path path)
-      : path_(std::move(path)), made_(mkfifo(path_.c_str(), 0600) == 0), thread_([this] {
-          const int fd = made_ ? open(path_.c_str(), O_RDONLY) : -1;
+      : path_(std::move(path)),
+        read_(mkfifo(path_.c_str(), 0600) == 0 ? open(path_.c_str(), O_RDONLY | O_NONBLOCK) : -1),
+        keeper_(read_ >= 0 ? open(path_.c_str(), O_WRONLY) : -1),
+        thread_([this] {
+          fcntl(read_, F_SETFL, 0);
           char buffer[65536];
-          for (ssize_t count; fd >= 0 && (count = read(fd, buffer, sizeof buffer)) > 0;) {
+          for (ssize_t count; read_ >= 0 && (count = read(read_, buffer, sizeof buffer)) > 0;) {
             bytes_.append(buffer, static_cast<std::size_t>(count));
-          }
-          if (fd >= 0) {
-            close(fd);
           }
         }) {}
 #endif
@@ -55,11 +57,11 @@ class PipeReader {
     return path_;
   }
 
-  // Everything written, once the writer has closed the pipe; empty when no writer came.
+  // Everything written, once the writer has closed the pipe (call after the writer is done).
   const std::string& Join() {
     if (thread_.joinable()) {
-      // A writer of our own lets a reader that still waits for one go on to the end.
 #ifdef _WIN32
+      // A writer of our own lets a reader that still waits for one go on to the end.
       const HANDLE late =
           CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
       if (late != INVALID_HANDLE_VALUE) {
@@ -68,11 +70,13 @@ class PipeReader {
       thread_.join();
       CloseHandle(pipe_);
 #else
-      const int late = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (late >= 0) {
-        close(late);
+      if (keeper_ >= 0) {
+        close(keeper_);
       }
       thread_.join();
+      if (read_ >= 0) {
+        close(read_);
+      }
 #endif
     }
     return bytes_;
@@ -83,7 +87,8 @@ class PipeReader {
 #ifdef _WIN32
   HANDLE pipe_;
 #else
-  bool made_;
+  int read_;
+  int keeper_;
 #endif
   std::string bytes_;
   std::thread thread_;
