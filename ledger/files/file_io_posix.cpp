@@ -24,7 +24,7 @@ struct TemporaryFile {
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
-// A ledger and its totals, each with a spool-free temporary file, and room to spare.
+// Room for the ledger's output and its totals at once, and more.
 TemporaryFile gTemporaryFiles[8];
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
