@@ -19,7 +19,8 @@ constexpr std::string_view kVersion = "2.0.0.0";
 struct Options {
   std::string input;
   std::optional<std::string> output;
-  std::optional<Encoding> encoding;
+  std::optional<std::string> totals;
+  LedgerOptions ledger;
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -49,12 +50,20 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
       options.quiet = true;
     } else if (argument == "-o" || argument == "--output") {
       options.output = value();
+    } else if (argument == "--totals") {
+      options.totals = value();
+    } else if (argument == "--sheet") {
+      options.ledger.table.sheet = value();
+    } else if (argument == "--group-by") {
+      options.ledger.groupBy = value();
+    } else if (argument == "--no-working") {
+      options.ledger.working = false;
     } else if (argument == "--encoding") {
       const std::string& name = value();
       if (name == "gbk" || name == "GBK") {
-        options.encoding = Encoding::kGbk;
+        options.ledger.table.encoding = Encoding::kGbk;
       } else if (name == "utf-8" || name == "UTF-8" || name == "utf8") {
-        options.encoding = Encoding::kUtf8;
+        options.ledger.table.encoding = Encoding::kUtf8;
       } else {
         throw UsageError("不认识的编码“" + name + "”：请用 gbk 或 utf-8");
       }
@@ -73,12 +82,12 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// 销售台账.csv -> 销售台账.个提.csv, beside the input.
-std::filesystem::path DefaultOutputPath(const std::filesystem::path& input) {
-  std::filesystem::path output = input;
-  output.replace_filename(
-      PathFromUtf8(Utf8FromPath(input.stem()) + ".个提" + Utf8FromPath(input.extension())));
-  return output;
+// 销售台账.csv -> 销售台账.个提.csv: a name beside `path` with `tag` before its extension.
+std::filesystem::path Tagged(const std::filesystem::path& path, std::string_view tag) {
+  std::filesystem::path tagged = path;
+  tagged.replace_filename(PathFromUtf8(Utf8FromPath(path.stem()) + "." + std::string(tag) +
+                                       Utf8FromPath(path.extension())));
+  return tagged;
 }
 
 // 1234567 -> "1,234,567".
@@ -145,8 +154,9 @@ class ProgressLine {
 };
 
 std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
-                        const std::string& outputName) {
-  std::string text = "读取 " + WithSeparators(summary.rowsRead) + " 行：算出 " +
+                        const std::string& outputName, const std::string& totalsName) {
+  std::string text = summary.description + "，表头在第 " + std::to_string(summary.headerRow) +
+                     " 行\n读取 " + WithSeparators(summary.rowsRead) + " 行：算出 " +
                      WithSeparators(summary.computed) + " 行，带提示 " +
                      WithSeparators(summary.withMessage) + " 行";
   if (!summary.firstMessageRows.empty()) {
@@ -155,6 +165,15 @@ std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
       text += (i == 0 ? "" : "、") + std::to_string(summary.firstMessageRows[i]);
     }
     text += summary.withMessage > summary.firstMessageRows.size() ? " 行等）" : " 行）";
+  }
+  if (summary.grouped) {
+    text +=
+        "\n销售员 " + WithSeparators(summary.salespeople) + " 人，个提合计 " + summary.grandTotal;
+    if (!summary.totalsWritten) {
+      text += "（没有写出汇总：输出到标准输出或特殊文件时，请用 --totals 指定汇总文件）";
+    } else if (!totalsName.empty()) {
+      text += "\n汇总：" + totalsName;
+    }
   }
   text += "\n用时 " + Seconds(elapsed) + " 秒\n输出：" + outputName + "\n";
   return text;
@@ -167,7 +186,7 @@ int Run(const Options& options, Console& console) {
   InputFile input = fromStandardInput ? InputFile::StandardInput() : InputFile(inputPath);
   std::filesystem::path outputPath;
   if (!toStandardOutput) {
-    outputPath = options.output ? PathFromUtf8(*options.output) : DefaultOutputPath(inputPath);
+    outputPath = options.output ? PathFromUtf8(*options.output) : Tagged(inputPath, "个提");
     // By the file's identity, so that another name for it (a link, "./", another case on
     // Windows, standard input redirected from it) is refused as well.
     if (input.IsSameFileAs(outputPath)) {
@@ -175,27 +194,47 @@ int Run(const Options& options, Console& console) {
     }
   }
   OutputFile output = toStandardOutput ? OutputFile::StandardOutput() : OutputFile(outputPath);
+  // The totals of a CSV ledger go to a file of their own, named after the output, opened only
+  // when there are totals to write.
+  std::optional<std::filesystem::path> totalsPath;
+  if (options.totals) {
+    totalsPath = PathFromUtf8(*options.totals);
+  } else if (!toStandardOutput) {
+    totalsPath = Tagged(outputPath, "汇总");
+  }
+  std::optional<OutputFile> totals;
+  const auto openTotals = [&]() -> ByteSink* {
+    if (!totalsPath) {
+      return nullptr;
+    }
+    if (input.IsSameFileAs(*totalsPath)) {
+      throw FileError("汇总文件不能是输入文件本身：“" + Utf8FromPath(*totalsPath) + "”");
+    }
+    totals.emplace(*totalsPath);
+    return &*totals;
+  };
+
   const Clock::time_point start = Clock::now();
   ProgressLine progress(console, input.size());
-  LedgerOptions ledgerOptions;
-  ledgerOptions.encoding = options.encoding;
+  LedgerOptions ledgerOptions = options.ledger;
   if (!options.quiet && console.IsInteractive()) {
-    ledgerOptions.onProgress = [&progress](const LedgerProgress& now) {
-      progress.Show(now);
-      return true;
-    };
+    ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
   }
   LedgerSummary summary;
   try {
-    summary = ProcessLedger(input, output, ledgerOptions);
+    summary = ProcessLedger(input, {output, openTotals, toStandardOutput}, ledgerOptions);
   } catch (...) {
     progress.Clear();
     throw;
   }
   output.Commit();
+  if (totals) {
+    totals->Commit();
+  }
   progress.Clear();
   console.Write(SummaryText(summary, Clock::now() - start,
-                            toStandardOutput ? "标准输出" : Utf8FromPath(outputPath)));
+                            toStandardOutput ? "标准输出" : Utf8FromPath(outputPath),
+                            totals ? Utf8FromPath(*totalsPath) : std::string()));
   return summary.withMessage == 0 ? kAllRowsComputed : kSomeRowsHaveMessages;
 }
 
