@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/csv/csv_reader.h"
 #include "ledger/ledger.h"
 #include "tests/ledger/memory_io.h"
 
