@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
+#include "calc/numeric_text.h"
 #include "tests/support/cp936.h"
+
+#ifdef _WIN32
+#include "ui/text_encoding.h"
+#endif
 
 namespace quorvane::ledger {
 namespace {
@@ -112,6 +119,9 @@ TEST(NumberCellTest, IsTheNumberItShowsOrIsRefused) {
         } catch (const std::exception&) {
           continue;  // a character code page 936 lacks: no GBK file holds it
         }
+        if (ToUtf8(text, Encoding::kGbk) != c.cell) {
+          continue;  // the same, where the platform's converter makes a look-alike of it
+        }
       }
       std::string scratch;
       const NumberCell number = Read(text, encoding, c.commasGroup, scratch);
@@ -147,6 +157,83 @@ TEST(NumberCellTest, AWorkbookCellIsItsStoredValueOrItsKind) {
     EXPECT_EQ(number.problem, c.problem) << c.cell.text;
     EXPECT_EQ(number.text, c.number) << c.cell.text;
   }
+}
+
+// The places where a character could change what a number cell reads.
+const std::pair<std::string, std::string> kAround[] = {
+    {"", "5"}, {"1", ""}, {"1", "5"}, {"1e", "2"}, {"-", "1"}};
+
+// A cell the ledger pays on gives the rule the number the window reads from the same text: the
+// value, and the whole text read as the number (nothing after it but white space and 元).
+void ExpectTheWindowReadsTheSame(const NumberCell& number, const std::string& windowText,
+                                 const std::string& shown) {
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(TextToNumber(number.text)),
+            std::bit_cast<std::uint64_t>(TextToNumber(windowText)))
+      << shown;
+  const std::string_view rest = std::string_view(windowText).substr(NumberPrefixLength(windowText));
+  ASSERT_TRUE(rest.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos ||
+              rest.find("\xD4\xAA") != std::string_view::npos ||
+              rest.find("\xA1\xA1") != std::string_view::npos)
+      << shown;
+}
+
+// Every two-byte character of a GBK ledger, in every place: a cell the ledger takes reads as
+// the same bytes read by the window (a GBK cell reaches the rule unconverted).
+TEST(NumberCellTest, AGbkCellThatIsPaidOnReadsAsInTheWindow) {
+  const LedgerTexts texts(Encoding::kGbk);
+  std::string scratch;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      for (const auto& [before, after] : kAround) {
+        const std::string text = before + pair + after;
+        const NumberCell number = ReadNumberCell({text, CellKind::kText}, texts, true, scratch);
+        if (number.problem != CellProblem::kNone || pair == "\xA3\xA4") {
+          continue;  // refused; or the currency sign, which the ledger reads and the window not
+        }
+        ExpectTheWindowReadsTheSame(number, text, ::testing::PrintToString(text));
+      }
+    }
+  }
+}
+
+// Every character of the Basic Multilingual Plane in a UTF-8 ledger, in every place: a cell the
+// ledger takes reads as the same text typed into the window, converted by the window's own
+// converter; the characters the ledger reads that the window's converter turns into something
+// else are only the ones it reads as what they show (the no-break space, the currency signs).
+TEST(NumberCellTest, AUtf8CellThatIsPaidOnReadsAsTheSameTextTypedIntoTheWindow) {
+#ifndef _WIN32
+  GTEST_SKIP() << "compared with the main window's own conversion in the Windows build";
+#else
+  const LedgerTexts texts(Encoding::kUtf8);
+  std::string scratch;
+  for (char32_t c = 1; c < 0x10000; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c == 0x00A0 || c == 0x00A5 || c == 0xFFE5) {
+      continue;
+    }
+    std::string utf8;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    for (const auto& [before, after] : kAround) {
+      const std::string text = before + utf8 + after;
+      const NumberCell number = ReadNumberCell({text, CellKind::kText}, texts, true, scratch);
+      if (number.problem != CellProblem::kNone) {
+        continue;
+      }
+      const std::wstring wide = ui::WideFromCodePage(65001, text);
+      ExpectTheWindowReadsTheSame(number, ui::Cp936FromWide(wide),
+                                  "U+" + std::to_string(static_cast<unsigned>(c)));
+    }
+  }
+#endif
 }
 
 }  // namespace
