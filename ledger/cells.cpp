@@ -313,17 +313,8 @@ CellProblem ReadNumberText(std::string_view text, Encoding encoding, bool commas
   return CellProblem::kNone;
 }
 
-}  // namespace
-
-Selection ReadSelection(const Cell& cell, Column column, const LedgerTexts& texts) noexcept {
-  if (cell.kind != CellKind::kText) {
-    return cell.kind == CellKind::kNumber && cell.text.empty() ? Selection::kNone
-                                                               : Selection::kUnknown;
-  }
-  const std::string_view value = TrimCell(cell.text, texts);
-  if (value.empty()) {
-    return Selection::kNone;
-  }
+// The selection a value (already trimmed) stands for in its column.
+Selection Known(std::string_view value, Column column, const LedgerTexts& texts) noexcept {
   switch (column) {
     case Column::kPlatformType:
       return OneOf(value, texts.regular, texts.bigFour);
@@ -336,6 +327,21 @@ Selection ReadSelection(const Cell& cell, Column column, const LedgerTexts& text
     default:
       return Selection::kUnknown;
   }
+}
+
+}  // namespace
+
+Selection ReadSelection(const Cell& cell, Column column, const LedgerTexts& texts) noexcept {
+  if (cell.kind != CellKind::kText) {
+    return cell.kind == CellKind::kNumber && cell.text.empty() ? Selection::kNone
+                                                               : Selection::kUnknown;
+  }
+  // Most cells hold a value exactly; only the others are trimmed.
+  if (const Selection exact = Known(cell.text, column, texts); exact != Selection::kUnknown) {
+    return exact;
+  }
+  const std::string_view value = TrimCell(cell.text, texts);
+  return value.empty() ? Selection::kNone : Known(value, column, texts);
 }
 
 NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool commasGroup,

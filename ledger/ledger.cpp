@@ -183,16 +183,15 @@ class LedgerRun {
   }
 
   void ProcessRow(const TableRow& row) {
-    if (row.IsBlank()) {
-      table_.KeepRow();
-      return;
-    }
     std::array<Selection, 4> selections{};
     for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
       selections[i] =
           ReadSelection(CellOf(row, kSelectionColumns[i]), kSelectionColumns[i], texts_);
     }
-    if (IsTotalRow(row, selections)) {
+    // Blank rows and total rows are no sales. A row with a selection is neither; only the
+    // others need a look at every cell.
+    if (selections[0] != Selection::kFirst && selections[0] != Selection::kSecond &&
+        (row.IsBlank() || IsTotalRow(row, selections))) {
       table_.KeepRow();
       return;
     }
@@ -234,7 +233,9 @@ class LedgerRun {
         form_.GetText(role::kTeamCommission);
       }
     }
-    refused_.insert(refused_.end(), form_.refused().begin(), form_.refused().end());
+    if (!form_.refused().empty()) {
+      refused_.insert(refused_.end(), form_.refused().begin(), form_.refused().end());
+    }
     if (!refused_.empty()) {
       result = {};
       WordRefusals();
@@ -272,13 +273,14 @@ class LedgerRun {
   }
 
   void WriteRow(std::string_view result) {
-    cells_.clear();
-    cells_.push_back({*places_.At(Column::kResult), result, IsFiniteNumberText(result)});
-    cells_.push_back({*places_.At(Column::kNote), note_, false});
+    std::array<OutputCell, 3> cells = {
+        OutputCell{*places_.At(Column::kResult), result, IsFiniteNumberText(result)},
+        OutputCell{*places_.At(Column::kNote), note_, false}, OutputCell{}};
+    std::size_t count = 2;
     if (const auto working = places_.At(Column::kWorking)) {
-      cells_.push_back({*working, working_, false});
+      cells[count++] = {*working, working_, false};
     }
-    table_.WriteRow(cells_);
+    table_.WriteRow(std::span(cells.data(), count));
   }
 
   Table& table_;
@@ -290,7 +292,6 @@ class LedgerRun {
   std::vector<RefusedCell> refused_;
   std::string note_;
   std::string working_;
-  std::vector<OutputCell> cells_;
 };
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::ledger {
 
 namespace {
@@ -21,10 +25,25 @@ constexpr std::uint64_t kHighs = 0x8080808080808080u;
   return (x - kOnes) & ~x & kHighs;
 }
 
-// The first separator, line feed or carriage return from `p` on, or `end`. Eight bytes at a
-// time where it can.
+// The first separator, line feed or carriage return from `p` on, or `end`. Sixteen or eight
+// bytes at a time where it can.
 [[gnu::always_inline]] inline const char* FindFieldEnd(const char* p, const char* end,
                                                        char separator) noexcept {
+#if defined(__SSE2__)
+  const __m128i separators16 = _mm_set1_epi8(separator);
+  const __m128i feeds16 = _mm_set1_epi8('\n');
+  const __m128i returns16 = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, separators16), _mm_cmpeq_epi8(bytes, feeds16)),
+        _mm_cmpeq_epi8(bytes, returns16));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
+      return p + std::countr_zero(mask);
+    }
+    p += 16;
+  }
+#endif
   const std::uint64_t separators = kOnes * static_cast<unsigned char>(separator);
   while (end - p >= 8) {
     std::uint64_t word;
@@ -42,15 +61,6 @@ constexpr std::uint64_t kHighs = 0x8080808080808080u;
   return p;
 }
 
-// Appends a field; the vector keeps its capacity from record to record, so this only grows it
-// for the widest record so far, out of the way of the common path.
-[[gnu::always_inline]] inline void AddField(std::vector<CsvField>& fields, const CsvField& field) {
-  if (fields.size() == fields.capacity()) [[unlikely]] {
-    fields.reserve(fields.capacity() * 2 + 16);
-  }
-  fields.push_back(field);
-}
-
 const char* CsvErrorText(CsvError::Kind kind) {
   switch (kind) {
     case CsvError::Kind::kUnclosedQuote:
@@ -64,6 +74,14 @@ const char* CsvErrorText(CsvError::Kind kind) {
 }
 
 }  // namespace
+
+void CsvFields::Grow() {
+  const std::size_t capacity = capacity_ * 2 + 16;
+  auto larger = std::make_unique<CsvField[]>(capacity);
+  std::copy_n(data_.get(), size_, larger.get());
+  data_ = std::move(larger);
+  capacity_ = capacity;
+}
 
 CsvError::CsvError(Kind kind, std::uint64_t row)
     : std::runtime_error(CsvErrorText(kind) + std::to_string(row)), kind_(kind), row_(row) {}
@@ -183,8 +201,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
         unescaped_ += trailing;
         unescapedFields_.push_back({record.fields.size(), offset, unescaped_.size() - offset});
       }
-      AddField(
-          record.fields,
+      record.fields.push_back(
           {std::string_view(fieldStart, static_cast<std::size_t>(stop - fieldStart)), content});
     } else {
       stop = FindFieldEnd(p, end, separator_);
@@ -192,7 +209,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
         return Parse::kNeedMore;
       }
       const std::string_view content(p, static_cast<std::size_t>(stop - p));
-      AddField(record.fields, {content, content});
+      record.fields.push_back({content, content});
     }
 
     if (stop != end && *stop == separator_) {

@@ -17,10 +17,38 @@ struct CsvField {
   std::string_view content;  // the field's text: without its quotes, "" read as one quote
 };
 
+// The fields of a record: a list that keeps its storage from record to record, so that it
+// grows only for the widest record so far, out of the way of the common path.
+class CsvFields {
+ public:
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const CsvField& operator[](std::size_t i) const noexcept { return data_[i]; }
+  CsvField& operator[](std::size_t i) noexcept { return data_[i]; }
+  const CsvField& back() const noexcept { return data_[size_ - 1]; }
+  const CsvField* begin() const noexcept { return data_.get(); }
+  const CsvField* end() const noexcept { return data_.get() + size_; }
+
+  void clear() noexcept { size_ = 0; }
+  [[gnu::always_inline]] void push_back(const CsvField& field) {
+    if (size_ == capacity_) [[unlikely]] {
+      Grow();
+    }
+    data_[size_++] = field;
+  }
+
+ private:
+  void Grow();
+
+  std::unique_ptr<CsvField[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // One record: a row of the spreadsheet, whatever line breaks its quoted fields hold. The views
 // stay valid until the next call of CsvReader::Next.
 struct CsvRecord {
-  std::vector<CsvField> fields;
+  CsvFields fields;
   std::string_view raw;        // the record as written, without its line break
   std::string_view lineBreak;  // "\r\n", "\n", "\r", or "" for a last record without one
   std::uint64_t row = 0;       // the spreadsheet's row number: 1 for the first record
