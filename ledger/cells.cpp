@@ -188,9 +188,10 @@ bool IsPlainDecimal(std::string_view text) noexcept {
 }
 
 // Reads the text by the number grammar of the doc comment in cells.h, writing the number's
-// plain ASCII text into `out`.
-CellProblem ReadNumberText(std::string_view text, Encoding encoding, bool commasGroup,
-                           std::string& out) {
+// plain ASCII text into `out`: a point only with `decimalPoint`, commas grouping the digits only
+// with `grouping`.
+CellProblem ReadNumberText(std::string_view text, Encoding encoding, bool decimalPoint,
+                           bool grouping, std::string& out) {
   out.clear();
   CellCharacters characters(text, encoding);
   int c = characters.Next();
@@ -237,7 +238,7 @@ CellProblem ReadNumberText(std::string_view text, Encoding encoding, bool commas
   }
   bool grouped = false;
   if (c == ',') {
-    if (!commasGroup || group == 0 || group > 3) {
+    if (!grouping || group == 0 || group > 3) {
       return CellProblem::kNotRecognised;
     }
     grouped = true;
@@ -251,6 +252,9 @@ CellProblem ReadNumberText(std::string_view text, Encoding encoding, bool commas
         return CellProblem::kNotRecognised;
       }
     }
+  }
+  if (!decimalPoint && c == '.') {
+    return CellProblem::kNotRecognised;
   }
   if (c == '.') {
     out += '.';
@@ -344,7 +348,7 @@ Selection ReadSelection(const Cell& cell, Column column, const LedgerTexts& text
   return value.empty() ? Selection::kNone : Known(value, column, texts);
 }
 
-NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool commasGroup,
+NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool decimalPoint,
                           std::string& scratch) {
   switch (cell.kind) {
     case CellKind::kError:
@@ -357,13 +361,14 @@ NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool comma
     case CellKind::kNumber:
       break;
   }
-  if (IsPlainDecimal(cell.text)) {
+  if ((decimalPoint || cell.kind == CellKind::kNumber) && IsPlainDecimal(cell.text)) {
     return {CellProblem::kNone, cell.text};
   }
   // A workbook's number is ASCII as written; only a text cell may group digits.
   const Encoding encoding = cell.kind == CellKind::kNumber ? Encoding::kUtf8 : texts.encoding;
   const CellProblem problem =
-      ReadNumberText(cell.text, encoding, commasGroup && cell.kind == CellKind::kText, scratch);
+      ReadNumberText(cell.text, encoding, decimalPoint || cell.kind == CellKind::kNumber,
+                     decimalPoint && cell.kind == CellKind::kText, scratch);
   return {problem, problem == CellProblem::kNone ? std::string_view(scratch) : std::string_view()};
 }
 

@@ -43,7 +43,7 @@ struct NumberCell {
 // and, when `commasGroup`, commas that group the integer digits by exactly three ("1,200,000").
 // A number the double range cannot hold is out of range; a workbook's number is its stored
 // value as written.
-NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool commasGroup,
+NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool decimalPoint,
                           std::string& scratch);
 
 }  // namespace quorvane::ledger

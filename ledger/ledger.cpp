@@ -97,7 +97,7 @@ class LedgerRun {
       : table_(table),
         options_(options),
         texts_(table.encoding(), options.groupBy.value_or(std::string(kDefaultGroupColumn))),
-        form_(texts_, table.CommasGroupThousands()) {}
+        form_(texts_, table.UsesDecimalPoint()) {}
 
   LedgerSummary Run() {
     summary_.description = table_.Description();

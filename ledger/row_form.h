@@ -24,7 +24,7 @@ struct RefusedCell {
 // no result.
 class RowForm final : public FormAccess {
  public:
-  RowForm(const LedgerTexts& texts, bool commasGroup) : texts_(texts), commasGroup_(commasGroup) {}
+  RowForm(const LedgerTexts& texts, bool decimalPoint) : texts_(texts), decimalPoint_(decimalPoint) {}
 
   struct Row {
     std::array<Selection, 4> selections;  // platform, message, sales level, customer type
@@ -49,7 +49,7 @@ class RowForm final : public FormAccess {
 
  private:
   const LedgerTexts& texts_;
-  bool commasGroup_;
+  bool decimalPoint_;
   Row row_{};
   std::string result_;
   std::string shown_;

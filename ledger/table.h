@@ -118,9 +118,10 @@ class Table {
   // were none or they had nowhere to go (a CSV ledger written to standard output).
   virtual bool Finish(const TotalsTable* totals) = 0;
 
-  // Whether a comma in a number cell may group thousands ("1,200,000"). Not in a CSV file
-  // separated by semicolons: those come from decimal-comma locales, where "0,035" is no 35.
-  virtual bool CommasGroupThousands() const { return true; }
+  // Whether numbers are written with a decimal point and thousands commas ("1,200.50"). Not in
+  // a CSV file separated by semicolons: those come from decimal-comma locales, where "0,035" is
+  // no 35 and "1.000" is a thousand, so a number cell with a comma or a point is refused there.
+  virtual bool UsesDecimalPoint() const { return true; }
 
   // Input bytes consumed so far, for the progress line.
   virtual std::uint64_t bytesRead() const = 0;

@@ -97,7 +97,7 @@ class CsvTable final : public Table {
   }
 
   Encoding encoding() const override { return encoding_; }
-  bool CommasGroupThousands() const override { return separator_ != ';'; }
+  bool UsesDecimalPoint() const override { return separator_ != ';'; }
 
   bool NextRow(TableRow& row) override {
     try {

@@ -22,15 +22,15 @@ struct NumberCase {
   std::string cell;     // UTF-8
   CellProblem problem;  // kNone when the cell is a number
   std::string number;   // the text the rule is given
-  bool commasGroup = true;
+  bool decimalPoint = true;
 };
 
-NumberCell Read(const std::string& text, Encoding encoding, bool commasGroup,
+NumberCell Read(const std::string& text, Encoding encoding, bool decimalPoint,
                 std::string& scratch) {
   static const LedgerTexts gbk(Encoding::kGbk);
   static const LedgerTexts utf8(Encoding::kUtf8);
   return ReadNumberCell({text, CellKind::kText}, encoding == Encoding::kGbk ? gbk : utf8,
-                        commasGroup, scratch);
+                        decimalPoint, scratch);
 }
 
 // A number cell reads as the number it shows, in either encoding, or is refused; nothing is
@@ -96,6 +96,10 @@ TEST(NumberCellTest, IsTheNumberItShowsOrIsRefused) {
       {"10￥", CellProblem::kNotRecognised, ""},
       {"1,234.50", CellProblem::kNotRecognised, "", false},
       {"0,035", CellProblem::kNotRecognised, "", false},
+      {"150.000", CellProblem::kNotRecognised, "", false},
+      {"1.5e3", CellProblem::kNotRecognised, "", false},
+      {"150000", CellProblem::kNone, "150000", false},
+      {"1e3", CellProblem::kNone, "1e3", false},
       // Look-alikes that a best-fit conversion would turn into parts of a number.
       {"\u00AD100", CellProblem::kNotRecognised, ""},  // soft hyphen
       {"1\u00B2", CellProblem::kNotRecognised, ""},    // superscript two
@@ -124,7 +128,7 @@ TEST(NumberCellTest, IsTheNumberItShowsOrIsRefused) {
         }
       }
       std::string scratch;
-      const NumberCell number = Read(text, encoding, c.commasGroup, scratch);
+      const NumberCell number = Read(text, encoding, c.decimalPoint, scratch);
       const char* name = encoding == Encoding::kGbk ? "gbk" : "utf-8";
       EXPECT_EQ(number.problem, c.problem) << c.cell.substr(0, 40) << " in " << name;
       if (c.problem == CellProblem::kNone) {

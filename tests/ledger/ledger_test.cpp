@@ -318,14 +318,17 @@ TEST(LedgerNumbersTest, AResultThatIsNoFiniteNumberIsNoUsableAmount) {
   EXPECT_EQ(outcome.summary.withMessage, 1u);
 }
 
-TEST(LedgerNumbersTest, CommasInASemicolonSeparatedFileAreNoThousands) {
+// A file separated by semicolons comes from a decimal-comma locale: "0,035" is no 35 and
+// "150.000" is no 150 there, so neither is paid on.
+TEST(LedgerNumbersTest, CommasAndPointsInASemicolonSeparatedFileAreRefused) {
   const Outcome outcome = Process(
       "平台类型;短信类型;销售类型;客户类型;单价;数量\n正规;商超;S1;新客户;0,035;1\n"
-      "正规;商超;S1;新客户;10;1,000\n正规;商超;S1;新客户;10;100\n");
+      "正规;商超;S1;新客户;10;1,000\n正规;商超;S1;新客户;10;150.000\n正规;商超;S1;新客户;10;100\n");
   const Written written(outcome.output, 1, ';');
   EXPECT_EQ(written.Note(2), "单价无法识别：0,035");
   EXPECT_EQ(written.Note(3), "数量无法识别：1,000");
-  EXPECT_EQ(written.Result(4), "299.16");
+  EXPECT_EQ(written.Note(4), "数量无法识别：150.000");
+  EXPECT_EQ(written.Result(5), "299.16");
 }
 
 // Rows that are not sales: blank rows and total rows are carried through as they are and not
