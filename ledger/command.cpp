@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "ledger/files/file_io.h"
 #include "ledger/ledger.h"
@@ -19,7 +21,8 @@ constexpr std::string_view kVersion = "2.0.0.0";
 struct Options {
   std::string input;
   std::optional<std::string> output;
-  std::optional<Encoding> encoding;
+  std::optional<std::string> totals;
+  LedgerOptions ledger;
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -49,12 +52,20 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
       options.quiet = true;
     } else if (argument == "-o" || argument == "--output") {
       options.output = value();
+    } else if (argument == "--totals") {
+      options.totals = value();
+    } else if (argument == "--sheet") {
+      options.ledger.table.sheet = value();
+    } else if (argument == "--group-by") {
+      options.ledger.groupBy = value();
+    } else if (argument == "--no-working") {
+      options.ledger.working = false;
     } else if (argument == "--encoding") {
       const std::string& name = value();
       if (name == "gbk" || name == "GBK") {
-        options.encoding = Encoding::kGbk;
+        options.ledger.table.encoding = Encoding::kGbk;
       } else if (name == "utf-8" || name == "UTF-8" || name == "utf8") {
-        options.encoding = Encoding::kUtf8;
+        options.ledger.table.encoding = Encoding::kUtf8;
       } else {
         throw UsageError("不认识的编码“" + name + "”：请用 gbk 或 utf-8");
       }
@@ -73,12 +84,12 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// 销售台账.csv -> 销售台账.个提.csv, beside the input.
-std::filesystem::path DefaultOutputPath(const std::filesystem::path& input) {
-  std::filesystem::path output = input;
-  output.replace_filename(
-      PathFromUtf8(Utf8FromPath(input.stem()) + ".个提" + Utf8FromPath(input.extension())));
-  return output;
+// 销售台账.csv -> 销售台账.个提.csv: a name beside `path` with `tag` before its extension.
+std::filesystem::path Tagged(const std::filesystem::path& path, std::string_view tag) {
+  std::filesystem::path tagged = path;
+  tagged.replace_filename(PathFromUtf8(Utf8FromPath(path.stem()) + "." + std::string(tag) +
+                                       Utf8FromPath(path.extension())));
+  return tagged;
 }
 
 // 1234567 -> "1,234,567".
@@ -145,8 +156,9 @@ class ProgressLine {
 };
 
 std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
-                        const std::string& outputName) {
-  std::string text = "读取 " + WithSeparators(summary.rowsRead) + " 行：算出 " +
+                        const std::string& outputName, const std::string& totalsName) {
+  std::string text = summary.description + "，表头在第 " + std::to_string(summary.headerRow) +
+                     " 行\n读取 " + WithSeparators(summary.rowsRead) + " 行：算出 " +
                      WithSeparators(summary.computed) + " 行，带提示 " +
                      WithSeparators(summary.withMessage) + " 行";
   if (!summary.firstMessageRows.empty()) {
@@ -156,25 +168,41 @@ std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
     }
     text += summary.withMessage > summary.firstMessageRows.size() ? " 行等）" : " 行）";
   }
+  if (summary.grouped) {
+    text +=
+        "\n销售员 " + WithSeparators(summary.salespeople) + " 人，个提合计 " + summary.grandTotal;
+    if (!summary.totalsWritten) {
+      text += "（没有写出汇总：输出到标准输出或特殊文件时，请用 --totals 指定汇总文件）";
+    } else if (!totalsName.empty()) {
+      text += "\n汇总：" + totalsName;
+    }
+  }
   text += "\n用时 " + Seconds(elapsed) + " 秒\n输出：" + outputName + "\n";
   return text;
 }
 
-// The output the options name, refused when it is the input itself by whatever name: a link,
+// An output the options name, refused when it is the input itself by whatever name: a link,
 // "./", another case on Windows, standard output appending to it (`-o - >> 台账.csv`).
-OutputFile OpenOutput(const InputFile& input, const std::filesystem::path* path) {
+OutputFile OpenOutput(const InputFile& input, const std::filesystem::path* path,
+                      std::string_view kind) {
   OutputFile output = path != nullptr ? OutputFile(*path) : OutputFile::StandardOutput();
   if (output.Overwrites(input)) {
-    throw FileError(path != nullptr ? "输出文件不能是输入文件本身：“" + output.name() + "”"
-                                    : std::string("标准输出就是输入文件本身"));
+    throw FileError(path != nullptr
+                        ? std::string(kind) + "不能是输入文件本身：“" + output.name() + "”"
+                        : std::string("标准输出就是输入文件本身"));
   }
   return output;
 }
 
-// Completes and publishes the output; a warning (the output is in place all the same) goes to
-// the console.
-void CommitOutput(OutputFile& output, Console& console) {
-  OutputFile* const outputs[] = {&output};
+// Completes the ledger and its totals, then puts them in place, the totals last, so that a
+// failure or an interruption before that leaves neither. A warning (the outputs are in place all
+// the same) goes to the console.
+void CommitLedgerAndTotals(OutputFile& output, std::optional<OutputFile>& totals,
+                           Console& console) {
+  std::vector<OutputFile*> outputs{&output};
+  if (totals) {
+    outputs.push_back(&*totals);
+  }
   for (const std::string& warning : CommitOutputs(outputs)) {
     console.Write("警告：" + warning + "\n");
   }
@@ -189,31 +217,46 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
   InputFile input = fromStandardInput ? InputFile::StandardInput() : InputFile(inputPath);
   std::filesystem::path outputPath;
   if (!toStandardOutput) {
-    outputPath = options.output ? PathFromUtf8(*options.output) : DefaultOutputPath(inputPath);
+    outputPath = options.output ? PathFromUtf8(*options.output) : Tagged(inputPath, "个提");
   }
-  OutputFile output = OpenOutput(input, toStandardOutput ? nullptr : &outputPath);
+  OutputFile output = OpenOutput(input, toStandardOutput ? nullptr : &outputPath, "输出文件");
+  // The totals of a CSV ledger go to a file of their own, named after the output (not beside a
+  // device or a FIFO), opened only when there are totals to write.
+  std::optional<std::filesystem::path> totalsPath;
+  if (options.totals) {
+    totalsPath = PathFromUtf8(*options.totals);
+  } else if (!output.WritesDirectly()) {
+    totalsPath = Tagged(outputPath, "汇总");
+  }
+  std::optional<OutputFile> totals;
+  const auto openTotals = [&]() -> ByteSink* {
+    if (!totalsPath) {
+      return nullptr;
+    }
+    totals.emplace(OpenOutput(input, &*totalsPath, "汇总文件"));
+    return &*totals;
+  };
+
   const Clock::time_point start = Clock::now();
   ProgressLine progress(console, input.Size());
-  LedgerOptions ledgerOptions;
-  ledgerOptions.encoding = options.encoding;
+  LedgerOptions ledgerOptions = options.ledger;
   if (!options.quiet && console.IsInteractive()) {
-    ledgerOptions.onProgress = [&progress](const LedgerProgress& now) {
-      progress.Show(now);
-      return true;
-    };
+    ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
   }
   LedgerSummary summary;
   try {
-    summary = ProcessLedger(input, output, ledgerOptions);
+    summary = ProcessLedger(input, {output, openTotals, toStandardOutput}, ledgerOptions);
     progress.Clear();
-    CommitOutput(output, console);
+    CommitLedgerAndTotals(output, totals, console);
   } catch (...) {
     progress.Clear();
-    outputIncomplete = output.WritesDirectly() && output.HasWritten();
+    outputIncomplete = (output.WritesDirectly() && output.HasWritten()) ||
+                       (totals && totals->WritesDirectly() && totals->HasWritten());
     throw;
   }
   console.Write(SummaryText(summary, Clock::now() - start,
-                            toStandardOutput ? "标准输出" : Utf8FromPath(outputPath)));
+                            toStandardOutput ? "标准输出" : Utf8FromPath(outputPath),
+                            totals ? Utf8FromPath(*totalsPath) : std::string()));
   return summary.withMessage == 0 ? kAllRowsComputed : kSomeRowsHaveMessages;
 }
 
@@ -237,29 +280,35 @@ std::string FailureText(bool outputIncomplete) {
 }  // namespace
 
 std::string UsageText() {
-  return R"(用法：quorvane-ledger [选项] 台账.csv
+  return R"(用法：quorvane-ledger [选项] 台账.xlsx|台账.csv
 
-读取销售台账（CSV），按与 Quorvane 窗口完全相同的规则算出每一行的个提，
-写成一个新文件：每一行原样保留，末尾加上“个提”和“提示”两列。
-（已有这两列时就地填写。）输入文件本身不会被改动。
+读取销售台账（工作簿 .xlsx/.xlsm，或 CSV），按与 Quorvane 窗口完全相同的规则算出每一行的
+个提，写成一个新文件：每一行、每个单元格原样保留，加上“个提”“提示”“明细”三列
+（已有这几列时就地填写）。输入文件本身不会被改动。
 
 表头须有这些列，顺序不限：平台类型、短信类型、销售类型、客户类型、单价、数量；
-S4-S7 的行还要用到“团提”。其他列原样保留。
+S4-S7 的行还要用到“团提”。其他列原样保留。表头可以在前 20 行的任何一行。
 销售类型可以写 S1-S3、S4-S7，也可以写级别 S1 到 S7。
+有“销售员”一列时，另外写出每位销售员的汇总：工作簿里是新的工作表“汇总”，
+CSV 是旁边的“台账.个提.汇总.csv”。
 
 选项：
-  -o 文件               写到这个文件（默认：与输入同一文件夹，名为“台账.个提.csv”）
-  --encoding gbk|utf-8  指定输入的编码（默认按文件内容判断）
+  -o 文件               写到这个文件（默认：与输入同一文件夹，名为“台账.个提.xlsx”或“.csv”）
+  --sheet 名称          工作簿里要算的工作表（默认：打开时显示的、或第一个有表头的工作表）
+  --group-by 列名       按这一列汇总（默认：销售员）
+  --totals 文件         CSV 的汇总写到这个文件
+  --no-working          不写“明细”列
+  --encoding gbk|utf-8  指定 CSV 的编码（默认按表头判断）
   -q                    不显示进度
   --help                显示本说明
   --version             显示版本号
 
-输入写作 - 时从标准输入读取，并（未给 -o 时）写到标准输出。
+CSV 输入写作 - 时从标准输入读取，并（未给 -o 时）写到标准输出。工作簿只能读写文件。
 
 例子：
-  quorvane-ledger 销售台账.csv
-    写出 销售台账.个提.csv
-  quorvane-ledger 十一月.csv -o 十一月结果.csv
+  quorvane-ledger 十一月.xlsx
+    写出 十一月.个提.xlsx
+  quorvane-ledger 销售台账.csv -o 十一月结果.csv
 
 退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件
 （写到标准输出或设备时，出错前已写出的行收不回来：2 表示输出不完整）。

@@ -22,6 +22,8 @@ struct TableOptions {
 struct TableOutputs {
   ByteSink& ledger;
   std::function<ByteSink*()> totals;
+  // The ledger goes to standard output: CSV only, as a workbook cannot be written as a stream.
+  bool standardOutput = false;
 };
 
 // The table of the ledger in `input`, told by its first bytes: a workbook (a zip package), UTF-16

@@ -6,277 +6,301 @@
 #include <string_view>
 
 #include "calc/commission.h"
+#include "ledger/cells.h"
+#include "ledger/columns.h"
 #include "ledger/row_form.h"
 
 namespace quorvane::ledger {
 namespace {
 
-constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 constexpr std::uint64_t kProgressEvery = 4096;
 constexpr std::size_t kMessageRowsShown = 10;
-constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-// A header that lacks columns is shown this far: a binary file's "header" may be megabytes.
-constexpr std::size_t kColumnsListed = 20;
-constexpr std::size_t kNameCharactersShown = 40;
+// A cell quoted in a 提示 is shown this far: the message must stay readable in its cell.
+constexpr std::size_t kQuotedCharacters = 50;
+constexpr std::string_view kDefaultGroupColumn = "销售员";
 
-// The columns the ledger reads, in the order their names are listed to the user.
-enum Column : std::size_t {
-  kPlatformType,
-  kMessageType,
-  kSalesLevel,
-  kCustomerType,
-  kUnitPrice,
-  kQuantity,
-  kTeamCommission,  // may be missing: a row that needs it reads an empty text then
-  kResult,          // 个提, filled in place or added
-  kMessage,         // 提示, likewise
-  kColumnCount
-};
-constexpr std::size_t kRequiredColumns = kTeamCommission;
+constexpr std::array<Column, 4> kSelectionColumns = {Column::kPlatformType, Column::kMessageType,
+                                                     Column::kSalesLevel, Column::kCustomerType};
 
-std::array<const std::string*, kColumnCount> ColumnNames(const LedgerTexts& texts) {
-  return {
-      &texts.platformType, &texts.messageType, &texts.salesLevel,     &texts.customerType,
-      &texts.unitPrice,    &texts.quantity,    &texts.teamCommission, &texts.individualCommission,
-      &texts.message};
-}
-
-// A header cell's name: without the spaces around it and a trailing ":" or "：", so that a
-// header copied from the window's labels ("单价：") is found.
-std::string_view HeaderName(std::string_view cell, const LedgerTexts& texts,
-                            std::string_view fullWidthColon) {
-  std::string_view name = TrimSpaces(cell, texts);
-  if (!name.empty() && name.back() == ':') {
-    name.remove_suffix(1);
-  } else if (name.size() >= fullWidthColon.size() &&
-             name.substr(name.size() - fullWidthColon.size()) == fullWidthColon) {
-    name.remove_suffix(fullWidthColon.size());
-  }
-  return TrimSpaces(name, texts);
-}
-
-// A header cell as the user is shown it: at most kNameCharactersShown characters, control
-// characters (a terminal would act on them) as "?".
-std::string Shown(std::string_view utf8) {
-  std::string shown;
+// The start of a text in the given encoding, at most `limit` characters, then "…".
+void AppendQuoted(std::string_view text, const LedgerTexts& texts, std::string& out) {
   std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    const bool starts = (byte & 0xC0) != 0x80;
-    if (starts && ++characters > kNameCharactersShown) {
-      return shown + "…";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (texts.encoding == Encoding::kGbk) {
+      length = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+    } else if (byte >= 0xC0) {
+      length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
     }
-    shown += byte < 0x20 || byte == 0x7F ? '?' : utf8[i];
+    if (++characters > kQuotedCharacters) {
+      out += texts.encoding == Encoding::kGbk ? FromUtf8("…", Encoding::kGbk) : "…";
+      return;
+    }
+    length = std::min(length, text.size() - i);
+    out.append(text, i, length);
+    i += length;
   }
-  return shown;
+}
+
+// "<column><why>：<cell>", the one wording of every cell a row is refused for.
+void AppendRefusal(const RefusedCell& cell, const LedgerTexts& texts, std::string& out) {
+  out += texts.Name(cell.column);
+  switch (cell.problem) {
+    case CellProblem::kNone:
+    case CellProblem::kNotRecognised:
+      out += texts.notRecognised;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kEmpty:
+      out += texts.isEmpty;
+      break;
+    case CellProblem::kOutOfRange:
+      out += texts.outOfRange;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kErrorValue:
+      out += texts.isErrorValue;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kLogicalValue:
+      out += texts.isLogicalValue;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kNoSavedResult:
+      out += texts.noSavedResult;
+      break;
+  }
+}
+
+CellProblem SelectionProblem(const Cell& cell) noexcept {
+  switch (cell.kind) {
+    case CellKind::kError:
+      return CellProblem::kErrorValue;
+    case CellKind::kBoolean:
+      return CellProblem::kLogicalValue;
+    case CellKind::kNoSavedResult:
+      return CellProblem::kNoSavedResult;
+    default:
+      return CellProblem::kNotRecognised;
+  }
+}
+
+// NumberToText writes a value that is no finite number as "1.#INF", "-1.#IND" and the like.
+bool IsFiniteNumberText(std::string_view text) noexcept {
+  return text.find('#') == std::string_view::npos;
 }
 
 class LedgerRun {
  public:
-  LedgerRun(ByteSource& input, ByteSink& output, const LedgerOptions& options)
-      : reader_(input), output_(output), options_(options) {}
+  LedgerRun(Table& table, const LedgerOptions& options)
+      : table_(table),
+        options_(options),
+        texts_(table.encoding(), options.groupBy.value_or(std::string(kDefaultGroupColumn))),
+        form_(texts_, table.UsesDecimalPoint()) {}
 
   LedgerSummary Run() {
-    const bool bom = reader_.Peek(kUtf8Bom.size()) == kUtf8Bom;
-    if (bom) {
-      reader_.Skip(kUtf8Bom.size());
-    }
-    // The sample is the whole file only when nothing follows it; otherwise its last character
-    // may be cut off.
-    const bool wholeFile = reader_.Peek(kEncodingSampleSize + 1).size() <= kEncodingSampleSize;
-    const std::string_view sample = reader_.Peek(kEncodingSampleSize);
-    bool utf8 = bom || DetectEncoding(sample, wholeFile) == Encoding::kUtf8;
-    const std::size_t sampleSize = sample.size();
-
-    CsvRecord header;
-    if (!Next(header)) {
-      throw LedgerError("文件是空的：没有表头行");
-    }
-    if (!bom && utf8 && header.raw.size() > sampleSize) {
-      utf8 = IsUtf8(header.raw);
-    }
-    summary_.encoding = options_.encoding.value_or(utf8 ? Encoding::kUtf8 : Encoding::kGbk);
-    texts_.emplace(summary_.encoding);
-    FindColumns(header);
-
-    if (bom) {
-      out_ += kUtf8Bom;
-    }
-    // The header names the added columns; columns it has keep their cells.
-    const auto names = ColumnNames(*texts_);
-    const auto headerCell = [&](Column column) {
-      const std::size_t index = columns_[column];
-      return index < headerSize_ ? header.fields[index].content : std::string_view(*names[column]);
-    };
-    WriteRecord(header, headerCell(kResult), headerCell(kMessage));
-
-    RowForm form(*texts_);
-    CsvRecord record;
-    while (Next(record)) {
-      ProcessRow(record, form);
-      if (out_.size() >= kFlushSize) {
-        Flush();
+    summary_.description = table_.Description();
+    TableRow row;
+    bool headerFound = false;
+    while (table_.NextRow(row)) {
+      if (headerFound) {
+        ProcessRow(row);
+      } else if (MatchHeader(row, texts_).missing.empty()) {
+        StartLedger(row);
+        headerFound = true;
+      } else if (row.number >= kHeaderSearchRows) {
+        break;
+      } else {
+        table_.KeepRow();
       }
     }
-    Flush();
+    if (!headerFound) {
+      throw LedgerError("前 " + std::to_string(kHeaderSearchRows) +
+                        " 行里没有表头：表头须有这些列：平台类型、短信类型、销售类型、客户类型、"
+                        "单价、数量");
+    }
+    summary_.totalsWritten = table_.Finish(nullptr);
     return summary_;
   }
 
  private:
-  bool Next(CsvRecord& record) {
-    try {
-      return reader_.Next(record);
-    } catch (const CsvError& error) {
-      throw LedgerError("第 " + std::to_string(error.row()) +
-                        " 行的一个字段以引号开始，但没有结束引号（到文件结束，或 64 MiB 之内）");
+  void StartLedger(const TableRow& header) {
+    summary_.headerRow = header.number;
+    const HeaderMatch match = MatchHeader(header, texts_);
+    if (match.duplicate) {
+      const std::size_t first = *match.places.At(*match.duplicate);
+      throw LedgerError("表头里“" + ToUtf8(texts_.Name(*match.duplicate), texts_.encoding) +
+                        "”有两列（第 " + std::to_string(first + 1) + " 列和第 " +
+                        std::to_string(match.duplicateAt + 1) +
+                        " 列），不知道该用哪一列：请删去或改名其中一列");
     }
+    places_ = match.places;
+    if (options_.groupBy && !places_.At(Column::kSalesperson)) {
+      throw LedgerError("表头里没有“" + *options_.groupBy + "”这一列（--group-by 指定的）");
+    }
+    summary_.grouped = places_.At(Column::kSalesperson).has_value();
+
+    // Output columns that the header lacks go after the columns the table uses, in this order.
+    std::vector<OutputCell> added;
+    std::size_t next = table_.FirstFreeColumn(header);
+    for (const Column column : {Column::kResult, Column::kNote, Column::kWorking}) {
+      if (places_.At(column)) {
+        continue;
+      }
+      if (column == Column::kWorking && !options_.working) {
+        continue;
+      }
+      places_.Set(column, next);
+      added.push_back({next++, texts_.Name(column), false});
+    }
+    table_.WriteHeader(added);
   }
 
-  void FindColumns(const CsvRecord& header) {
-    const auto names = ColumnNames(*texts_);
-    const std::string fullWidthColon = FromUtf8("：", summary_.encoding);
-    columns_.fill(kNoColumn);
-    for (std::size_t i = 0; i < header.fields.size(); ++i) {
-      const std::string_view name = HeaderName(header.fields[i].content, *texts_, fullWidthColon);
-      for (std::size_t column = 0; column < kColumnCount; ++column) {
-        if (columns_[column] == kNoColumn && name == *names[column]) {
-          columns_[column] = i;
-        }
-      }
-    }
-    std::string missing;
-    for (std::size_t column = 0; column < kRequiredColumns; ++column) {
-      if (columns_[column] == kNoColumn) {
-        missing += (missing.empty() ? "" : "、") + ToUtf8(*names[column], summary_.encoding);
-      }
-    }
-    if (!missing.empty()) {
-      std::string found;
-      for (std::size_t i = 0; i < header.fields.size() && i < kColumnsListed; ++i) {
-        found += (i == 0 ? "" : "、") + Shown(ToUtf8(header.fields[i].content, summary_.encoding));
-      }
-      if (header.fields.size() > kColumnsListed) {
-        found += " 等 " + std::to_string(header.fields.size()) + " 列";
-      }
-      throw LedgerError("表头缺少这些列：" + missing + "。表头里的列：" +
-                        (found.empty() ? "（无）" : found));
-    }
-    headerSize_ = header.fields.size();
-    // Output columns that the header lacks are added after its last column, in this order.
-    for (const std::size_t column : {kResult, kMessage}) {
-      if (columns_[column] == kNoColumn) {
-        columns_[column] = headerSize_ + added_++;
-      }
-    }
+  const Cell& CellOf(const TableRow& row, Column column) const noexcept {
+    static const Cell kMissing;
+    const auto at = places_.At(column);
+    return at ? row.At(*at) : kMissing;
   }
 
-  std::string_view Cell(const CsvRecord& record, std::size_t column) const {
-    const std::size_t index = columns_[column];
-    return index < record.fields.size() ? record.fields[index].content : std::string_view();
+  bool HoldsTotalWord(std::string_view text) const {
+    return std::any_of(texts_.totalWords.begin(), texts_.totalWords.end(),
+                       [&](const std::string& word) { return text.find(word) != text.npos; });
   }
 
-  void ProcessRow(const CsvRecord& record, RowForm& form) {
-    if (record.IsBlank()) {
-      out_ += record.raw;
-      out_ += record.lineBreak;
+  // A total row: 合计, 总计 or 小计 in one of its cells, and no selection (a total word in a
+  // selection cell is a label, not a selection).
+  bool IsTotalRow(const TableRow& row, const std::array<Selection, 4>& selections) const {
+    for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
+      if (selections[i] != Selection::kNone &&
+          !(selections[i] == Selection::kUnknown &&
+            HoldsTotalWord(CellOf(row, kSelectionColumns[i]).text))) {
+        return false;
+      }
+    }
+    return std::any_of(row.cells.begin(), row.cells.end(),
+                       [&](const Cell& cell) { return HoldsTotalWord(cell.text); });
+  }
+
+  void ProcessRow(const TableRow& row) {
+    std::array<Selection, 4> selections{};
+    for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
+      selections[i] =
+          ReadSelection(CellOf(row, kSelectionColumns[i]), kSelectionColumns[i], texts_);
+    }
+    // Blank rows and total rows are no sales. A row with a selection is neither; only the
+    // others need a look at every cell.
+    if (selections[0] != Selection::kFirst && selections[0] != Selection::kSecond &&
+        (row.IsBlank() || IsTotalRow(row, selections))) {
+      table_.KeepRow();
       return;
     }
     ++summary_.rowsRead;
-    const RowForm::Row row{ReadPlatformType(Cell(record, kPlatformType), *texts_),
-                           ReadMessageType(Cell(record, kMessageType), *texts_),
-                           ReadSalesLevel(Cell(record, kSalesLevel), *texts_),
-                           ReadCustomerType(Cell(record, kCustomerType), *texts_),
-                           Cell(record, kUnitPrice),
-                           Cell(record, kQuantity),
-                           Cell(record, kTeamCommission)};
-    const Selection selections[] = {row.platformType, row.messageType, row.salesLevel,
-                                    row.customerType};
-    const auto unknown =
-        std::find(std::begin(selections), std::end(selections), Selection::kUnknown);
+    note_.clear();
+    working_.clear();
     std::string_view result;
-    std::string_view message;
-    if (unknown != std::end(selections)) {
-      const auto column = static_cast<std::size_t>(unknown - std::begin(selections));
-      unknownMessage_.assign(*ColumnNames(*texts_)[column])
-          .append(texts_->notRecognised)
-          .append(Cell(record, column));
-      message = unknownMessage_;
-    } else {
-      form.Start(row);
-      OnCalculateClicked(form);
-      result = form.result();
-      message = form.message();
+
+    refused_.clear();
+    for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
+      if (selections[i] == Selection::kUnknown) {
+        const Cell& cell = CellOf(row, kSelectionColumns[i]);
+        refused_.push_back({kSelectionColumns[i], SelectionProblem(cell), cell.text});
+      }
     }
-    if (!result.empty()) {
+    form_.Start({selections, &CellOf(row, Column::kUnitPrice), &CellOf(row, Column::kQuantity),
+                 &CellOf(row, Column::kTeamCommission)});
+    if (refused_.empty()) {
+      OnCalculateClicked(form_);
+      if (!form_.shownMessage().empty()) {
+        // A missing selection: the window's own message.
+        if (texts_.encoding == Encoding::kGbk) {
+          note_.assign(form_.shownMessage());
+        } else {
+          AppendUtf8FromCp936(form_.shownMessage(), note_);
+        }
+      } else if (form_.refused().empty()) {
+        result = form_.result();
+        if (!IsFiniteNumberText(result)) {
+          note_ = texts_.notAUsableAmount;
+        }
+      }
+    } else {
+      // The rule cannot run on an unknown selection; the number cells it would read are
+      // checked all the same, so that the row names every cell to mend at once.
+      form_.GetText(role::kUnitPrice);
+      form_.GetText(role::kQuantity);
+      if (selections[2] == Selection::kSecond) {
+        form_.GetText(role::kTeamCommission);
+      }
+    }
+    if (!form_.refused().empty()) {
+      refused_.insert(refused_.end(), form_.refused().begin(), form_.refused().end());
+    }
+    if (!refused_.empty()) {
+      result = {};
+      WordRefusals();
+    }
+
+    if (!result.empty() && note_.empty()) {
       ++summary_.computed;
     } else {
       ++summary_.withMessage;
       if (summary_.firstMessageRows.size() < kMessageRowsShown) {
-        summary_.firstMessageRows.push_back(record.row);
+        summary_.firstMessageRows.push_back(row.number);
       }
     }
-    WriteRecord(record, result, message);
-    if (summary_.rowsRead % kProgressEvery == 0 && options_.onProgress &&
-        !options_.onProgress({reader_.bytesConsumed(), summary_.rowsRead})) {
-      throw LedgerError("已中断");
+    WriteRow(result);
+    if (summary_.rowsRead % kProgressEvery == 0 && options_.onProgress) {
+      options_.onProgress({table_.bytesRead(), summary_.rowsRead});
     }
   }
 
-  // Writes the record with the two output cells at their columns; every other cell as it was.
-  void WriteRecord(const CsvRecord& record, std::string_view result, std::string_view message) {
-    const std::size_t fieldCount = record.fields.size();
-    if (added_ == 2 && fieldCount <= headerSize_) {
-      // The common case: the record as it was, padded to the header, and the two new cells.
-      out_ += record.raw;
-      out_.append(headerSize_ - fieldCount, ',');
-      out_ += ',';
-      AppendCsvField(out_, result);
-      out_ += ',';
-      AppendCsvField(out_, message);
-      out_ += record.lineBreak;
-      return;
-    }
-    const std::size_t outputSize = std::max(fieldCount, headerSize_) + added_;
-    for (std::size_t i = 0; i < outputSize; ++i) {
-      if (i > 0) {
-        out_ += ',';
+  // The 提示 of a refused row: every refused cell, in the order of the columns.
+  void WordRefusals() {
+    const auto position = [&](const RefusedCell& cell) {
+      return places_.At(cell.column).value_or(static_cast<std::size_t>(-1));
+    };
+    std::stable_sort(
+        refused_.begin(), refused_.end(),
+        [&](const RefusedCell& a, const RefusedCell& b) { return position(a) < position(b); });
+    note_.clear();
+    for (const RefusedCell& cell : refused_) {
+      if (!note_.empty()) {
+        note_ += texts_.messageSeparator;
       }
-      if (i == columns_[kResult]) {
-        AppendCsvField(out_, result);
-      } else if (i == columns_[kMessage]) {
-        AppendCsvField(out_, message);
-      } else {
-        // Cells past the header's columns move behind the added ones.
-        const std::size_t source = i < headerSize_ ? i : i - added_;
-        if (source < fieldCount) {
-          out_ += record.fields[source].raw;
-        }
-      }
+      AppendRefusal(cell, texts_, note_);
     }
-    out_ += record.lineBreak;
   }
 
-  void Flush() {
-    output_.Write(out_);
-    out_.clear();
+  void WriteRow(std::string_view result) {
+    std::array<OutputCell, 3> cells = {
+        OutputCell{*places_.At(Column::kResult), result, IsFiniteNumberText(result)},
+        OutputCell{*places_.At(Column::kNote), note_, false}, OutputCell{}};
+    std::size_t count = 2;
+    if (const auto working = places_.At(Column::kWorking)) {
+      cells[count++] = {*working, working_, false};
+    }
+    table_.WriteRow(std::span(cells.data(), count));
   }
 
-  CsvReader reader_;
-  ByteSink& output_;
+  Table& table_;
   const LedgerOptions& options_;
+  LedgerTexts texts_;
+  RowForm form_;
+  ColumnPlaces places_;
   LedgerSummary summary_;
-  std::optional<LedgerTexts> texts_;
-  std::array<std::size_t, kColumnCount> columns_{};
-  std::size_t headerSize_ = 0;
-  std::size_t added_ = 0;  // output columns added after the header's own
-  std::string out_;
-  std::string unknownMessage_;
+  std::vector<RefusedCell> refused_;
+  std::string note_;
+  std::string working_;
 };
 
 }  // namespace
 
-LedgerSummary ProcessLedger(ByteSource& input, ByteSink& output, const LedgerOptions& options) {
-  return LedgerRun(input, output, options).Run();
+LedgerSummary ProcessLedger(ByteSource& input, const TableOutputs& outputs,
+                            const LedgerOptions& options) {
+  const LedgerHeaderTest header(options.groupBy.value_or(std::string(kDefaultGroupColumn)));
+  const std::unique_ptr<Table> table = OpenTable(input, outputs, options.table, header);
+  return LedgerRun(*table, options).Run();
 }
 
 }  // namespace quorvane::ledger

@@ -5,7 +5,8 @@
 namespace quorvane::ledger {
 
 bool TableRow::IsBlank() const noexcept {
-  return std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return cell.text.empty(); });
+  return std::all_of(cells.begin(), cells.end(),
+                     [](const Cell& cell) { return cell.text.empty(); });
 }
 
 }  // namespace quorvane::ledger

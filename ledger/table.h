@@ -75,6 +75,9 @@ inline constexpr std::uint64_t kHeaderSearchRows = 20;
 class HeaderTest {
  public:
   virtual bool IsHeader(const TableRow& row, Encoding encoding) const = 0;
+  // The names (UTF-8, joined by "、") of the columns the rule reads that the row lacks; empty
+  // exactly when the row is a header. For the message of a file whose header is not found.
+  virtual std::string MissingColumns(const TableRow& row, Encoding encoding) const = 0;
 
  protected:
   ~HeaderTest() = default;
@@ -114,6 +117,11 @@ class Table {
   // file, a sheet) when there are any. True when the totals were written; false when there
   // were none or they had nowhere to go (a CSV ledger written to standard output).
   virtual bool Finish(const TotalsTable* totals) = 0;
+
+  // Whether numbers are written with a decimal point and thousands commas ("1,200.50"). Not in
+  // a CSV file separated by semicolons: those come from decimal-comma locales, where "0,035" is
+  // no 35 and "1.000" is a thousand, so a number cell with a comma or a point is refused there.
+  virtual bool UsesDecimalPoint() const { return true; }
 
   // Input bytes consumed so far, for the progress line.
   virtual std::uint64_t bytesRead() const = 0;

@@ -6,55 +6,89 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvane::ledger {
 
 namespace {
 
-// The first comma or line feed from `p` on, or `end`. Eight bytes at a time where it can: a
-// byte of the word equals c exactly when the word xor c-in-every-byte has a zero byte there.
-[[gnu::always_inline]] inline const char* FindFieldEnd(const char* p, const char* end) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each byte of `word` that equals the byte whose copies fill `pattern`. Exact
+// for the lowest such byte; flags above it may be false, and are not used.
+[[gnu::always_inline]] inline std::uint64_t BytesEqual(std::uint64_t word,
+                                                       std::uint64_t pattern) noexcept {
+  const std::uint64_t x = word ^ pattern;
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// The first separator, line feed or carriage return from `p` on, or `end`. Sixteen or eight
+// bytes at a time where it can.
+[[gnu::always_inline]] inline const char* FindFieldEnd(const char* p, const char* end,
+                                                       char separator) noexcept {
+#if defined(__SSE2__)
+  const __m128i separators16 = _mm_set1_epi8(separator);
+  const __m128i feeds16 = _mm_set1_epi8('\n');
+  const __m128i returns16 = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, separators16), _mm_cmpeq_epi8(bytes, feeds16)),
+        _mm_cmpeq_epi8(bytes, returns16));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0) {
+      return p + std::countr_zero(mask);
+    }
+    p += 16;
+  }
+#endif
+  const std::uint64_t separators = kOnes * static_cast<unsigned char>(separator);
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    const std::uint64_t commas = word ^ (kOnes * ',');
-    const std::uint64_t feeds = word ^ (kOnes * '\n');
-    const std::uint64_t found =
-        ((commas - kOnes) & ~commas & kHighs) | ((feeds - kOnes) & ~feeds & kHighs);
+    const std::uint64_t found = BytesEqual(word, separators) | BytesEqual(word, kOnes * '\n') |
+                                BytesEqual(word, kOnes * '\r');
     if (found != 0) {
-      // The lowest flagged byte is exact; flags above it may be false, and are not used.
       return p + std::countr_zero(found) / 8;
     }
     p += 8;
   }
-  while (p != end && *p != ',' && *p != '\n') {
+  while (p != end && *p != separator && *p != '\n' && *p != '\r') {
     ++p;
   }
   return p;
 }
 
-// Appends a field; the vector keeps its capacity from record to record, so this only grows it
-// for the widest record so far, out of the way of the common path.
-[[gnu::always_inline]] inline void AddField(std::vector<CsvField>& fields, const CsvField& field) {
-  if (fields.size() == fields.capacity()) [[unlikely]] {
-    fields.reserve(fields.capacity() * 2 + 16);
+const char* CsvErrorText(CsvError::Kind kind) {
+  switch (kind) {
+    case CsvError::Kind::kUnclosedQuote:
+      return "unclosed quote in row ";
+    case CsvError::Kind::kRecordTooLong:
+      return "record too long in row ";
+    case CsvError::Kind::kTooManyFields:
+      return "too many fields in row ";
   }
-  fields.push_back(field);
+  return "";
 }
 
 }  // namespace
 
-bool CsvRecord::IsBlank() const noexcept {
-  return std::all_of(fields.begin(), fields.end(),
-                     [](const CsvField& field) { return field.content.empty(); });
+void CsvFields::Grow() {
+  const std::size_t capacity = capacity_ * 2 + 16;
+  auto larger = std::make_unique<CsvField[]>(capacity);
+  std::copy_n(data_.get(), size_, larger.get());
+  data_ = std::move(larger);
+  capacity_ = capacity;
 }
 
-CsvError::CsvError(std::uint64_t row)
-    : std::runtime_error("unclosed quote in row " + std::to_string(row)), row_(row) {}
+CsvError::CsvError(Kind kind, std::uint64_t row)
+    : std::runtime_error(CsvErrorText(kind) + std::to_string(row)), kind_(kind), row_(row) {}
 
-CsvReader::CsvReader(ByteSource& source, std::size_t chunkSize)
+CsvReader::CsvReader(ByteSource& source, char separator, std::size_t chunkSize)
     : source_(source),
+      separator_(separator),
       buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(chunkSize, 16))),
       capacity_(std::max<std::size_t>(chunkSize, 16)) {}
 
@@ -104,9 +138,12 @@ bool CsvReader::Next(CsvRecord& record) {
     if (ParseRecord(record) == Parse::kRecord) {
       return true;
     }
-    if (endOfInput_ || end_ - begin_ >= kMaxRecordSize) {
-      // Only a quoted field that never closes leaves a record unfinished at the end.
-      throw CsvError(nextRow_);
+    // Only a quoted field that never closes leaves a record unfinished at the end.
+    if (endOfInput_ || (inQuotes_ && end_ - begin_ >= kMaxRecordSize)) {
+      throw CsvError(CsvError::Kind::kUnclosedQuote, nextRow_);
+    }
+    if (end_ - begin_ >= kMaxRecordSize) {
+      throw CsvError(CsvError::Kind::kRecordTooLong, nextRow_);
     }
     Refill();
   }
@@ -119,11 +156,11 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
   record.fields.clear();
   unescaped_.clear();
   unescapedFields_.clear();
+  inQuotes_ = false;
 
   for (;;) {
     const char* const fieldStart = p;
-    const char* stop = nullptr;  // the comma or line feed after the field, or `end`
-    std::string_view content;
+    const char* stop = nullptr;  // the separator or line break after the field, or `end`
     if (p != end && *p == '"') {
       const char* q = p + 1;
       bool escaped = false;
@@ -131,10 +168,12 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
       while (closing == nullptr) {
         const void* quote = std::memchr(q, '"', static_cast<std::size_t>(end - q));
         if (quote == nullptr) {
+          inQuotes_ = true;
           return Parse::kNeedMore;
         }
         q = static_cast<const char*>(quote);
         if (q + 1 == end && !endOfInput_) {
+          inQuotes_ = true;
           return Parse::kNeedMore;  // "" may be cut between its two quotes
         }
         if (q + 1 != end && q[1] == '"') {
@@ -144,20 +183,14 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
           closing = q;
         }
       }
-      stop = FindFieldEnd(closing + 1, end);
+      stop = FindFieldEnd(closing + 1, end, separator_);
       if (stop == end && !endOfInput_) {
         return Parse::kNeedMore;
       }
-      const char* trailingEnd = stop;
-      if (stop != end && *stop == '\n' && trailingEnd > closing + 1 && trailingEnd[-1] == '\r') {
-        --trailingEnd;
-      }
       const std::string_view inside(p + 1, static_cast<std::size_t>(closing - p - 1));
-      const std::string_view trailing(closing + 1,
-                                      static_cast<std::size_t>(trailingEnd - closing - 1));
-      if (!escaped && trailing.empty()) {
-        content = inside;
-      } else {
+      const std::string_view trailing(closing + 1, static_cast<std::size_t>(stop - closing - 1));
+      std::string_view content = inside;
+      if (escaped || !trailing.empty()) {
         const std::size_t offset = unescaped_.size();
         for (std::size_t i = 0; i < inside.size(); ++i) {
           unescaped_ += inside[i];
@@ -169,39 +202,40 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
         unescapedFields_.push_back({record.fields.size(), offset, unescaped_.size() - offset});
       }
       record.fields.push_back(
-          {std::string_view(fieldStart, static_cast<std::size_t>(trailingEnd - fieldStart)),
-           content});
+          {std::string_view(fieldStart, static_cast<std::size_t>(stop - fieldStart)), content});
     } else {
-      stop = FindFieldEnd(p, end);
+      stop = FindFieldEnd(p, end, separator_);
       if (stop == end && !endOfInput_) {
         return Parse::kNeedMore;
       }
-      const char* contentEnd = stop;
-      if (stop != end && *stop == '\n' && contentEnd > p && contentEnd[-1] == '\r') {
-        --contentEnd;
-      }
-      content = std::string_view(p, static_cast<std::size_t>(contentEnd - p));
-      AddField(record.fields, {content, content});
+      const std::string_view content(p, static_cast<std::size_t>(stop - p));
+      record.fields.push_back({content, content});
     }
 
-    if (stop != end && *stop == ',') {
+    if (stop != end && *stop == separator_) {
+      if (record.fields.size() == kMaxFields) [[unlikely]] {
+        throw CsvError(CsvError::Kind::kTooManyFields, nextRow_);
+      }
       p = stop + 1;
       continue;
     }
-    // The record ends at a line feed or at the end of the input.
-    const char* recordEnd = stop;
+    // The record ends at a line break or at the end of the input. A carriage return at the end
+    // of what has been read may be the first half of CRLF.
     std::size_t breakSize = 0;
     if (stop != end) {
       breakSize = 1;
-      if (stop > start && stop[-1] == '\r' &&
-          record.fields.back().raw.data() + record.fields.back().raw.size() == stop - 1) {
-        --recordEnd;
-        breakSize = 2;
+      if (*stop == '\r') {
+        if (stop + 1 == end && !endOfInput_) {
+          return Parse::kNeedMore;
+        }
+        if (stop + 1 != end && stop[1] == '\n') {
+          breakSize = 2;
+        }
       }
     }
-    record.raw = std::string_view(start, static_cast<std::size_t>(recordEnd - start));
-    record.lineBreak = std::string_view(recordEnd, breakSize);
-    begin_ = static_cast<std::size_t>(recordEnd + breakSize - buffer_.get());
+    record.raw = std::string_view(start, static_cast<std::size_t>(stop - start));
+    record.lineBreak = std::string_view(stop, breakSize);
+    begin_ = static_cast<std::size_t>(stop + breakSize - buffer_.get());
     break;
   }
 
@@ -214,9 +248,9 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
   return Parse::kRecord;
 }
 
-void AppendCsvField(std::string& out, std::string_view content) {
-  const bool needsQuotes = std::any_of(content.begin(), content.end(), [](char c) {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
+void AppendCsvField(std::string& out, std::string_view content, char separator) {
+  const bool needsQuotes = std::any_of(content.begin(), content.end(), [separator](char c) {
+    return c == separator || c == '"' || c == '\r' || c == '\n';
   });
   if (!needsQuotes) {
     out += content;

@@ -18,15 +18,6 @@ constexpr std::uint16_t kDecode[(kLastLead - kFirstLead + 1) * kTrailCount] = {
 #include "ledger/text/cp936_table.inc"
 };
 
-// Characters that code page 936 lacks and the platform's converter writes as a look-alike.
-struct BestFit {
-  char16_t unit;
-  std::uint16_t code;
-};
-constexpr BestFit kBestFit[] = {
-#include "ledger/text/cp936_best_fit.inc"
-};
-
 // Code page 936 has one single-byte character above ASCII: 0x80, the euro sign.
 constexpr char32_t kEuro = 0x20AC;
 constexpr char32_t kReplacement = 0xFFFD;
@@ -39,7 +30,7 @@ char32_t DecodePair(unsigned char lead, unsigned char trail) noexcept {
 }
 
 // For every UTF-16 unit, its code page 936 bytes (lead << 8 | trail, or a single byte), 0 where
-// it has none; made once, from the decoding table and the best fits.
+// it has none; made once, from the decoding table.
 class EncodeTable {
  public:
   EncodeTable() : units_(std::make_unique<std::uint16_t[]>(0x10000)) {
@@ -56,9 +47,6 @@ class EncodeTable {
           units_[unit] = static_cast<std::uint16_t>(lead << 8 | trail);
         }
       }
-    }
-    for (const BestFit& fit : kBestFit) {
-      units_[fit.unit] = fit.code;
     }
   }
   std::uint16_t operator[](char32_t unit) const noexcept { return units_[unit]; }
@@ -156,10 +144,6 @@ bool IsUtf8(std::string_view bytes, bool mayBeCut) noexcept {
     p += length;
   }
   return true;
-}
-
-Encoding DetectEncoding(std::string_view sample, bool wholeFile) noexcept {
-  return IsUtf8(sample, !wholeFile) ? Encoding::kUtf8 : Encoding::kGbk;
 }
 
 bool AppendCp936FromUtf8(std::string_view utf8, std::string& out) {

@@ -8,9 +8,6 @@ namespace quorvane::ledger {
 // The two encodings that spreadsheets save a Chinese ledger in.
 enum class Encoding { kGbk, kUtf8 };
 
-// How many bytes at the start of a file decide its encoding.
-inline constexpr std::size_t kEncodingSampleSize = 64 * 1024;
-
 // The UTF-8 byte order mark that "CSV UTF-8" files start with.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -19,16 +16,8 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // sample taken from the start of a longer file.
 bool IsUtf8(std::string_view bytes, bool mayBeCut = false) noexcept;
 
-// The encoding of a file that starts with `sample` (without a byte order mark; its first
-// kEncodingSampleSize bytes, or the whole file): UTF-8 when that is well-formed UTF-8, code page
-// 936 otherwise. `wholeFile` tells whether the sample is all of it; when it is not, a character
-// cut off at its end counts as well-formed.
-Encoding DetectEncoding(std::string_view sample, bool wholeFile) noexcept;
-
-// Appends the code page 936 form of a UTF-8 text, as the platform's converter makes it for the
-// main window: a character that code page 936 lacks becomes its best fit where that matters to
-// a number (a superscript two becomes "2"), and "?" otherwise. False, with nothing useful appended,
-// when the text is not well-formed UTF-8.
+// Appends the code page 936 form of a UTF-8 text; a character that code page 936 lacks becomes
+// "?". False, with nothing useful appended, when the text is not well-formed UTF-8.
 bool AppendCp936FromUtf8(std::string_view utf8, std::string& out);
 
 // Appends the UTF-8 form of a code page 936 text. A byte pair that is no character, and a lead

@@ -40,8 +40,8 @@ const std::string kLedger =
     "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量\r\n"
     "2026-11-02,正规,商超,S1,新客户,10,100\r\n";
 const std::string kLedgerOutput =
-    "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示\r\n"
-    "2026-11-02,正规,商超,S1,新客户,10,100,299.16,\r\n";
+    "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示,明细\r\n"
+    "2026-11-02,正规,商超,S1,新客户,10,100,299.16,,\r\n";
 
 // Standard input read from a file while the object lives.
 class StandardInputFrom {
@@ -201,7 +201,7 @@ TEST_F(LedgerCommandTest, AFailedRunLeavesNoFileAndAnEarlierOutputUntouched) {
 
   WriteFile(File("缺列.csv"), "日期,单价\r\n1,2\r\n");
   EXPECT_EQ(Run({Utf8FromPath(File("缺列.csv"))}), kNothingWritten);
-  EXPECT_NE(console_.errors.find("表头缺少这些列"), std::string::npos) << console_.errors;
+  EXPECT_NE(console_.errors.find("没有表头"), std::string::npos) << console_.errors;
   EXPECT_FALSE(fs::exists(File("缺列.个提.csv")));
 }
 
@@ -323,7 +323,7 @@ TEST_F(LedgerCommandTest, TheEncodingCanBeChosen) {
       "平台类型,短信类型,销售类型,客户类型,单价,数量\n正规,商超,S1,新客户,10,1\n";
   WriteFile(File("台账.csv"), both);
   EXPECT_EQ(Run({"--encoding", "gbk", Utf8FromPath(File("台账.csv"))}), kNothingWritten);
-  EXPECT_NE(console_.errors.find("表头缺少这些列"), std::string::npos);
+  EXPECT_NE(console_.errors.find("没有表头"), std::string::npos);
   EXPECT_EQ(Run({"--encoding", "utf-8", Utf8FromPath(File("台账.csv"))}), kAllRowsComputed);
 }
 

@@ -21,9 +21,10 @@ struct ReadRecord {
 };
 
 // Every record of the text, read through a buffer of `chunk` bytes from pieces of `piece`.
-std::vector<ReadRecord> ReadAll(const std::string& text, std::size_t chunk, std::size_t piece) {
+std::vector<ReadRecord> ReadAll(const std::string& text, std::size_t chunk, std::size_t piece,
+                                char separator = ',') {
   MemorySource source(text, piece);
-  CsvReader reader(source, chunk);
+  CsvReader reader(source, separator, chunk);
   std::vector<ReadRecord> records;
   CsvRecord record;
   while (reader.Next(record)) {
@@ -42,6 +43,7 @@ struct CsvCase {
   std::string text;
   std::vector<std::vector<std::string>> records;  // each record's field contents
   std::vector<std::string> lineBreaks;
+  char separator = ',';
 };
 
 void PrintTo(const CsvCase& c, std::ostream* os) {
@@ -58,17 +60,17 @@ TEST_P(CsvReading, GivesTheFieldsAndLineBreaksWhereverTheInputIsCut) {
   const CsvCase& c = GetParam();
   for (const std::size_t chunk : {16, 17, 64, 1 << 20}) {
     for (const std::size_t piece : {1, 3, 1 << 20}) {
-      const std::vector<ReadRecord> records = ReadAll(c.text, chunk, piece);
+      const std::vector<ReadRecord> records = ReadAll(c.text, chunk, piece, c.separator);
       ASSERT_EQ(records.size(), c.records.size()) << "chunk " << chunk << ", piece " << piece;
       std::string rewritten;
       for (std::size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].contents, c.records[i]) << "record " << i << ", chunk " << chunk;
         EXPECT_EQ(records[i].lineBreak, c.lineBreaks[i]) << "record " << i;
         EXPECT_EQ(records[i].row, i + 1);
-        // The fields as written, joined by commas, are the record as written.
+        // The fields as written, joined by the separator, are the record as written.
         std::string joined;
         for (std::size_t j = 0; j < records[i].raws.size(); ++j) {
-          joined += (j == 0 ? "" : ",") + records[i].raws[j];
+          joined += (j == 0 ? "" : std::string(1, c.separator)) + records[i].raws[j];
         }
         EXPECT_EQ(joined, records[i].raw);
         rewritten += records[i].raw + records[i].lineBreak;
@@ -96,11 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{
             "BlankLines", "a\r\n\r\n\nb", {{"a"}, {""}, {""}, {"b"}}, {"\r\n", "\r\n", "\n", ""}},
         CsvCase{"TrailingCommaAtTheEnd", "a,", {{"a", ""}}, {""}},
-        // Leniency: a quote inside an unquoted field is an ordinary character, text after a
-        // closing quote belongs to the field, and a lone carriage return is content.
+        // Leniency: a quote inside an unquoted field is an ordinary character, and text after
+        // a closing quote belongs to the field.
         CsvCase{"QuotesInsideUnquotedFields", "ab\"c,5\"\r\n", {{"ab\"c", "5\""}}, {"\r\n"}},
         CsvCase{"TextAfterTheClosingQuote", "\"ab\"cd,\"\"\"\"x\n", {{"abcd", "\"x"}}, {"\n"}},
-        CsvCase{"LoneCarriageReturn", "a\rb,c\r\r\n", {{"a\rb", "c\r"}}, {"\r\n"}},
+        // Older spreadsheets end records in a lone CR; inside quotes it stays in the cell.
+        CsvCase{"CarriageReturnsOnly",
+                "a,b\rc,\"d\re\"\r\rf",
+                {{"a", "b"}, {"c", "d\re"}, {""}, {"f"}},
+                {"\r", "\r", "\r", ""}},
+        CsvCase{"ALoneCarriageReturnAmongCrLf",
+                "a\r\nb\rc\r\n",
+                {{"a"}, {"b"}, {"c"}},
+                {"\r\n", "\r", "\r\n"}},
+        CsvCase{"TabSeparated", "a\tb,c\t\"d\te\"\r\n", {{"a", "b,c", "d\te"}}, {"\r\n"}, '\t'},
+        CsvCase{"SemicolonSeparated", "0,035;\"x;y\"\n", {{"0,035", "x;y"}}, {"\n"}, ';'},
         // GBK trail bytes never look like a comma, quote or line break.
         CsvCase{"GbkBytes",
                 "\xC6\xBD\xCC\xA8,\"\xB5\xA5\xBC\xDB\"\r\n",
@@ -123,6 +135,7 @@ TEST(CsvReadingTest, AQuoteNeverClosedNamesTheRowWhereItsFieldBegan) {
         ReadAll(c.text, 16, piece);
         ADD_FAILURE() << "no error for " << c.text;
       } catch (const CsvError& error) {
+        EXPECT_EQ(error.kind(), CsvError::Kind::kUnclosedQuote) << c.text;
         EXPECT_EQ(error.row(), c.row) << c.text;
       }
     }
@@ -162,9 +175,47 @@ TEST(CsvReadingTest, AQuoteNeverClosedStopsTheReaderBeforeMemoryGrowsWithTheFile
     reader.Next(record);
     ADD_FAILURE() << "no error";
   } catch (const CsvError& error) {
+    EXPECT_EQ(error.kind(), CsvError::Kind::kUnclosedQuote);
     EXPECT_EQ(error.row(), 2u);
   }
   EXPECT_LE(source.taken, 2 * kMaxRecordSize);
+}
+
+// Bytes without a line break or a quote (a device of zeros, say): a row too long, named as
+// such, without reading the input to its end.
+TEST(CsvReadingTest, ARecordLongerThanTheLimitIsNamedAsSuch) {
+  class Zeros final : public ByteSource {
+   public:
+    std::size_t Read(char* buffer, std::size_t size) override {
+      std::fill_n(buffer, size, '\0');
+      taken += size;
+      return size;
+    }
+    std::size_t taken = 0;
+  } zeros;
+  CsvReader reader(zeros);
+  CsvRecord record;
+  try {
+    reader.Next(record);
+    ADD_FAILURE() << "no error";
+  } catch (const CsvError& error) {
+    EXPECT_EQ(error.kind(), CsvError::Kind::kRecordTooLong);
+    EXPECT_EQ(error.row(), 1u);
+  }
+  EXPECT_LE(zeros.taken, 2 * kMaxRecordSize);
+}
+
+// Each field costs the reader memory of its own, so the fields of a record are bounded too.
+TEST(CsvReadingTest, ARecordOfTooManyFieldsIsRefused) {
+  const std::string atTheLimit(kMaxFields - 1, ',');
+  EXPECT_EQ(ReadAll("a\n" + atTheLimit + "\n", 1 << 20, 1 << 20).at(1).contents.size(), kMaxFields);
+  try {
+    ReadAll("a\n" + atTheLimit + ",\n", 1 << 20, 1 << 20);
+    ADD_FAILURE() << "no error";
+  } catch (const CsvError& error) {
+    EXPECT_EQ(error.kind(), CsvError::Kind::kTooManyFields);
+    EXPECT_EQ(error.row(), 2u);
+  }
 }
 
 TEST(CsvReadingTest, ARecordLongerThanTheBufferIsReadWhole) {
@@ -187,6 +238,7 @@ TEST(CsvWritingTest, QuotesOnlyWhatNeedsQuotes) {
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"a\nb", "\"a\nb\""},
       {"a\rb", "\"a\rb\""},
+      {"a;b", "a;b"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -197,6 +249,9 @@ TEST(CsvWritingTest, QuotesOnlyWhatNeedsQuotes) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].contents[0], c.content);
   }
+  std::string out;
+  AppendCsvField(out, "a;b", ';');
+  EXPECT_EQ(out, "\"a;b\"");
 }
 
 }  // namespace

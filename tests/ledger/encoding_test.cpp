@@ -5,22 +5,10 @@
 #include <bit>
 #include <string>
 
-#include "calc/numeric_text.h"
-#include "ledger/row_form.h"
 #include "tests/support/cp936.h"
-
-#ifdef _WIN32
-#include "ui/text_encoding.h"
-#endif
 
 namespace quorvane::ledger {
 namespace {
-
-std::string LedgerBytes(std::string_view utf8) {
-  std::string bytes;
-  EXPECT_TRUE(AppendCp936FromUtf8(utf8, bytes));
-  return bytes;
-}
 
 TEST(Utf8Test, TellsWellFormedTextFromTheRest) {
   const struct {
@@ -72,14 +60,16 @@ TEST(Cp936Test, EveryCharacterOfTheCodePageComesBackAsItself) {
 }
 
 TEST(Cp936Test, TheProgramsOwnWordsConvertBothWays) {
-  for (const std::string utf8 : {"平台类型选择错误", "短信类型选择错误", "销售类型选择错误",
-                                 "客户类型选择错误", "销售类型无法识别：S8", "单价", "团提", "个提",
-                                 "提示", "正规四大商超行业新客户老客户", "１２．５元\u3000"}) {
+  for (const std::string utf8 :
+       {"平台类型选择错误", "短信类型选择错误", "销售类型选择错误", "客户类型选择错误",
+        "销售类型无法识别：S8", "单价", "团提", "个提", "提示", "明细",
+        "正规四大商超行业新客户老客户", "１２．５元\u3000", "个提超出范围，不是可用的金额",
+        "（无）", "合计总计小计", "×·：；"}) {
     const std::string cp936 = testing::Cp936(utf8);
     std::string back;
     AppendUtf8FromCp936(cp936, back);
     EXPECT_EQ(back, utf8);
-    EXPECT_EQ(LedgerBytes(utf8), cp936);
+    EXPECT_EQ(FromUtf8(utf8, Encoding::kGbk), cp936);
   }
 }
 
@@ -100,65 +90,6 @@ TEST(Cp936Test, BytesThatAreNoCharacterBecomeReplacements) {
                           "1",
                           bytes));
   EXPECT_EQ(bytes, "?1");
-}
-
-#ifdef _WIN32
-std::string Utf8Of(char32_t c) {
-  std::string utf8;
-  if (c < 0x80) {
-    utf8 += static_cast<char>(c);
-  } else if (c < 0x800) {
-    utf8 += static_cast<char>(0xC0 | c >> 6);
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xE0 | c >> 12);
-    utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return utf8;
-}
-#endif
-
-// A cell of a UTF-8 ledger must give the rule the number that the same text typed into the
-// window gives: compared with the window's own conversion, for every character of the Basic
-// Multilingual Plane in the places where it could change what is read.
-TEST(Cp936Test, NumberCellsReadAsTheSameTextTypedIntoTheWindow) {
-#ifndef _WIN32
-  GTEST_SKIP() << "compared with the main window's own conversion in the Windows build";
-#else
-  // What the main window hands its handlers for a text typed as `wide`.
-  const auto windowBytes = [](std::u16string_view wide) {
-    return ui::Cp936FromWide(std::wstring(wide.begin(), wide.end()));
-  };
-  int differentBytes = 0;
-  for (char32_t c = 1; c < 0x10000; ++c) {
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      continue;
-    }
-    const std::u16string unit(1, static_cast<char16_t>(c));
-    const std::string utf8 = Utf8Of(c);
-    for (const auto& [before, after] : {std::pair<std::string, std::string>{"", "5"},
-                                        {"1", ""},
-                                        {"1", "5"},
-                                        {"1e", "2"},
-                                        {"-", "1"}}) {
-      const std::u16string wide = std::u16string(before.begin(), before.end()) + unit +
-                                  std::u16string(after.begin(), after.end());
-      const std::string window = windowBytes(wide);
-      const std::string ledger = LedgerBytes(before + utf8 + after);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(TextToNumber(ledger)),
-                std::bit_cast<std::uint64_t>(TextToNumber(window)))
-          << "U+" << std::hex << static_cast<unsigned>(c) << " between " << before << " and "
-          << after;
-      ASSERT_EQ(IsWholeNumber(ledger), IsWholeNumber(window))
-          << "U+" << std::hex << static_cast<unsigned>(c);
-      if (before.empty() && ledger != window) {
-        ++differentBytes;
-      }
-    }
-  }
-  RecordProperty("characters_with_other_bytes", differentBytes);
-#endif
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calc/commission.h"
+#include "ledger/csv/csv_reader.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/support/cp936.h"
 #include "tests/support/table_form.h"
@@ -19,32 +21,36 @@ using testing::MemorySink;
 using testing::MemorySource;
 using testing::TableForm;
 
-using Rows = std::vector<std::vector<std::string>>;
+using Cells = std::vector<std::string>;
 
 struct Outcome {
   LedgerSummary summary;
   std::string output;
+  std::string totals;
 };
 
 Outcome Process(const std::string& input, LedgerOptions options = {}, std::size_t piece = 1 << 20) {
   MemorySource source(input, piece);
   MemorySink sink;
+  MemorySink totals;
   Outcome outcome;
-  outcome.summary = ProcessLedger(source, sink, options);
+  outcome.summary = ProcessLedger(source, {sink, [&]() -> ByteSink* { return &totals; }}, options);
   outcome.output = sink.bytes();
+  outcome.totals = totals.bytes();
   return outcome;
 }
 
-Rows ReadRows(const std::string& csv) {
-  MemorySource source(csv);
-  CsvReader reader(source);
-  if (reader.Peek(3) == kUtf8Bom) {
-    reader.Skip(3);
+// The records of a CSV text, each as its cells.
+std::vector<Cells> ReadRows(std::string csv, char separator = ',') {
+  if (csv.starts_with(kUtf8Bom)) {
+    csv.erase(0, kUtf8Bom.size());
   }
-  Rows rows;
+  MemorySource source(csv);
+  CsvReader reader(source, separator);
+  std::vector<Cells> rows;
   CsvRecord record;
   while (reader.Next(record)) {
-    std::vector<std::string> row;
+    Cells row;
     for (const CsvField& field : record.fields) {
       row.emplace_back(field.content);
     }
@@ -53,23 +59,62 @@ Rows ReadRows(const std::string& csv) {
   return rows;
 }
 
-std::string Join(const std::vector<std::string>& cells) {
+// A ledger as the run wrote it, its output columns found by their names in the header.
+class Written {
+ public:
+  explicit Written(const std::string& csv, std::size_t headerRow = 1, char separator = ',',
+                   Encoding encoding = Encoding::kUtf8)
+      : rows_(ReadRows(csv, separator)), header_(headerRow - 1), encoding_(encoding) {}
+
+  std::size_t size() const { return rows_.size(); }
+  const Cells& Row(std::size_t spreadsheetRow) const { return rows_.at(spreadsheetRow - 1); }
+  // The cell of a data row under the header cell `name` (UTF-8), in UTF-8.
+  std::string At(std::size_t spreadsheetRow, const std::string& name) const {
+    const Cells& header = rows_.at(header_);
+    const std::string inFile = encoding_ == Encoding::kGbk ? Cp936(name) : name;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (header[i] == inFile) {
+        const Cells& row = Row(spreadsheetRow);
+        const std::string cell = i < row.size() ? row[i] : "";
+        return encoding_ == Encoding::kGbk ? ToUtf8(cell, Encoding::kGbk) : cell;
+      }
+    }
+    ADD_FAILURE() << "no column " << name;
+    return "";
+  }
+  std::string Result(std::size_t row) const { return At(row, "个提"); }
+  std::string Note(std::size_t row) const { return At(row, "提示"); }
+
+ private:
+  std::vector<Cells> rows_;
+  std::size_t header_;
+  Encoding encoding_;
+};
+
+std::string Join(const Cells& cells, char separator = ',') {
   std::string line;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    line += (i == 0 ? "" : ",");
-    AppendCsvField(line, cells[i]);
+    line += (i == 0 ? "" : std::string(1, separator));
+    AppendCsvField(line, cells[i], separator);
   }
   return line;
 }
 
-const std::vector<std::string> kHeader = {"平台类型", "短信类型", "销售类型", "客户类型",
-                                          "单价",     "数量",     "团提"};
+LedgerOptions WithoutWorking() {
+  LedgerOptions options;
+  options.working = false;
+  return options;
+}
+
+const Cells kHeader = {"平台类型", "短信类型", "销售类型", "客户类型", "单价", "数量", "团提"};
 
 // What the window shows for a row: the texts of 编辑框4 and of the message box, both in code
-// page 936, worked out by the window's own calculation through the table form.
+// page 936, worked out by the window's own calculation through the table form, and which edit
+// boxes it read ("r1 r2 r3" in its log).
 struct WindowOutcome {
   std::string result;
   std::string message;
+  std::string log;
 };
 
 WindowOutcome InTheWindow(std::string_view selected, const std::string& price,
@@ -79,11 +124,12 @@ WindowOutcome InTheWindow(std::string_view selected, const std::string& price,
                             {Control::编辑框3, team},
                             {Control::编辑框4, ""}});
   OnCalculateClicked(form);
-  return {form.Text(Control::编辑框4), form.messages.empty() ? "" : form.messages[0].text};
+  return {form.Text(Control::编辑框4), form.messages.empty() ? "" : form.messages[0].text,
+          form.log};
 }
 
 // The radio buttons that a row's four selection cells stand for, as serial numbers.
-std::string Selected(const std::vector<std::string>& cells) {
+std::string Selected(const Cells& cells) {
   static const std::map<std::string, char> kSerial = {
       {"正规", '5'},  {"四大", '6'},  {"商超", '7'},   {"行业", '8'},
       {"S1-S3", '1'}, {"S4-S7", '2'}, {"新客户", '3'}, {"老客户", '4'}};
@@ -99,27 +145,22 @@ std::string Selected(const std::vector<std::string>& cells) {
 class EveryRuleAndMessage : public ::testing::TestWithParam<Encoding> {};
 
 // Every combination of selections, each group selected either way or left empty, with a few
-// sets of numbers: the ledger writes exactly the result or the message of the window.
+// sets of numbers: the ledger writes exactly the result or the message of the window, and a
+// row whose rule reads an empty edit box is refused instead of paid as if it held 0.
 TEST_P(EveryRuleAndMessage, GiveWhatTheWindowGives) {
   const Encoding encoding = GetParam();
   const auto inFile = [&](const std::string& utf8) {
     return encoding == Encoding::kGbk ? Cp936(utf8) : utf8;
   };
-  const std::vector<std::vector<std::string>> numbers = {{"10", "100", "50"},
-                                                         {"0.1", "3", ""},
-                                                         {"1e400", "0", "7"},
-                                                         {"", "", ""},
-                                                         {"1e300", "2e8", "-1e400"}};
+  const std::vector<Cells> numbers = {
+      {"10", "100", "50"}, {"0.1", "3", "1"}, {"1e300", "2e8", "-5"}, {"0", "1", ""}};
   std::string ledger = inFile(Join(kHeader)) + "\r\n";
-  std::vector<std::vector<std::string>> rows;
+  std::vector<Cells> rows;
   for (const char* platform : {"正规", "四大", ""}) {
     for (const char* message : {"商超", "行业", ""}) {
       for (const char* level : {"S1-S3", "S4-S7", ""}) {
         for (const char* customer : {"新客户", "老客户", ""}) {
           for (const auto& n : numbers) {
-            if (Join({platform, message, level, customer, n[0], n[1], n[2]}) == ",,,,,,") {
-              continue;  // a blank row, which is not a sale
-            }
             rows.push_back({platform, message, level, customer, n[0], n[1], n[2]});
             ledger += inFile(Join(rows.back())) + "\r\n";
           }
@@ -128,19 +169,20 @@ TEST_P(EveryRuleAndMessage, GiveWhatTheWindowGives) {
     }
   }
   const Outcome outcome = Process(ledger);
-  EXPECT_EQ(outcome.summary.encoding, encoding);
-  const Rows written = ReadRows(outcome.output);
+  const Written written(outcome.output, 1, ',', encoding);
   ASSERT_EQ(written.size(), rows.size() + 1);
-  EXPECT_EQ(written[0].back(), inFile("提示"));
   std::uint64_t withMessage = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const WindowOutcome window = InTheWindow(Selected(rows[i]), rows[i][4], rows[i][5], rows[i][6]);
-    const std::vector<std::string>& row = written[i + 1];
-    ASSERT_EQ(row.size(), 9u);
-    EXPECT_EQ(row[7], window.result) << Join(rows[i]);
-    // Messages are the window's code page 936 texts, in the file's encoding.
-    EXPECT_EQ(encoding == Encoding::kGbk ? row[8] : Cp936(row[8]), window.message) << Join(rows[i]);
-    withMessage += window.result.empty() ? 1 : 0;
+    std::string result = window.result;
+    std::string note = ToUtf8(window.message, Encoding::kGbk);
+    if (window.log.find("r3") != std::string::npos && rows[i][6].empty()) {
+      result.clear();
+      note = "团提是空的";
+    }
+    EXPECT_EQ(written.Result(i + 2), result) << Join(rows[i]);
+    EXPECT_EQ(written.Note(i + 2), note) << Join(rows[i]);
+    withMessage += result.empty() ? 1 : 0;
   }
   EXPECT_EQ(outcome.summary.rowsRead, rows.size());
   EXPECT_EQ(outcome.summary.withMessage, withMessage);
@@ -153,15 +195,15 @@ INSTANTIATE_TEST_SUITE_P(BothEncodings, EveryRuleAndMessage,
                            return encoding.param == Encoding::kGbk ? "Gbk" : "Utf8";
                          });
 
-// One row's 个提 and 提示 in a UTF-8 ledger.
-std::pair<std::string, std::string> OneRow(const std::vector<std::string>& cells) {
-  const Rows written = ReadRows(Process(Join(kHeader) + "\n" + Join(cells) + "\n").output);
-  return {written.at(1).at(7), written.at(1).at(8)};
+// One row's 个提 and 提示 in a UTF-8 ledger whose header is kHeader.
+std::pair<std::string, std::string> OneRow(const Cells& cells, const Cells& header = kHeader) {
+  const Written written(Process(Join(header) + "\n" + Join(cells) + "\n").output);
+  return {written.Result(2), written.Note(2)};
 }
 
 TEST(LedgerSelectionsTest, LevelsCountAsTheirBandAndUnknownValuesAreNotGuessed) {
   const struct {
-    std::vector<std::string> selections;
+    Cells selections;
     std::string band;  // the band the level stands for, or the message of a refused row
   } cases[] = {
       {{"正规", "商超", "S1", "新客户"}, "S1-S3"},
@@ -172,7 +214,9 @@ TEST(LedgerSelectionsTest, LevelsCountAsTheirBandAndUnknownValuesAreNotGuessed) 
       {{"四大", "", "S6", "新客户"}, "S4-S7"},
       {{"四大", "", "S7", "新客户"}, "S4-S7"},
       {{"四大", "", "s4-s7", "新客户"}, "S4-S7"},
-      {{" 正规\u3000", "\u3000商超 ", "\tS1-S3 ", " 新客户"}, "S1-S3"},
+      // White space around a value, pasted no-break spaces and Alt+Enter line breaks included.
+      {{" 正规\u3000", "\u3000商超 ", "\tS1-S3 ", "新客户\u00A0"}, "S1-S3"},
+      {{"正规\r\n", "商超", "S1", "\u00A0新客户"}, "S1-S3"},
       {{"正规", "商超", "S8", "新客户"}, "销售类型无法识别：S8"},
       {{"正规", "商超", "S0", "新客户"}, "销售类型无法识别：S0"},
       {{"正规", "商超", "S1-S7", "新客户"}, "销售类型无法识别：S1-S7"},
@@ -182,20 +226,22 @@ TEST(LedgerSelectionsTest, LevelsCountAsTheirBandAndUnknownValuesAreNotGuessed) 
       // Refused although 四大 never asks the message type: the cell holds a mistake.
       {{"四大", "彩信", "S1", "新客户"}, "短信类型无法识别：彩信"},
       {{"正规", "商超", "S1", "VIP"}, "客户类型无法识别：VIP"},
-      // The first unknown value in the order the window asks is the one named.
-      {{"其他", "彩信", "S9", "VIP"}, "平台类型无法识别：其他"},
+      // Every unknown value is named, in the order of the columns.
+      {{"其他", "彩信", "S9", "VIP"},
+       "平台类型无法识别：其他；短信类型无法识别：彩信；销售类型无法识别：S9；客户类型无法识别："
+       "VIP"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> cells = c.selections;
+    Cells cells = c.selections;
     cells.insert(cells.end(), {"10", "100", "50"});
     const auto [result, message] = OneRow(cells);
     if (c.band.starts_with("S")) {
-      const WindowOutcome window =
-          InTheWindow(Selected({cells[0] == "四大" ? "四大" : "正规", "商超", c.band,
-                                cells[3].find("老") != std::string::npos ? "老客户" : "新客户"}),
-                      "10", "100", "50");
+      const WindowOutcome window = InTheWindow(
+          Selected({cells[0].find("四大") != std::string::npos ? "四大" : "正规", "商超", c.band,
+                    cells[3].find("老") != std::string::npos ? "老客户" : "新客户"}),
+          "10", "100", "50");
       EXPECT_EQ(result, window.result) << Join(c.selections);
-      EXPECT_EQ(message, "");
+      EXPECT_EQ(message, "") << Join(c.selections);
     } else {
       EXPECT_EQ(result, "") << Join(c.selections);
       EXPECT_EQ(message, c.band);
@@ -203,52 +249,220 @@ TEST(LedgerSelectionsTest, LevelsCountAsTheirBandAndUnknownValuesAreNotGuessed) 
   }
 }
 
-TEST(LedgerNumbersTest, ACellTheRuleReadsMustBeWhollyANumber) {
+// A cell the rule reads is paid on only when it plainly is the number it shows; whatever the
+// rule was given, the result is the window's for that number.
+TEST(LedgerNumbersTest, ACellIsPaidOnOnlyAsTheNumberItShows) {
   const struct {
     std::string price;
-    bool accepted;
+    std::string number;  // what the window is given, or the message of a refused row
   } cases[] = {
-      {"10", true},     {" 10 ", true},       {"10元", true},    {"10 元 ", true},
-      {"１０", true},   {"\u300010.5", true}, {"", true},        {"  ", true},
-      {"1e400", true},  {"+.5", true},        {"10元元", false}, {"1,234.50", false},
-      {"10abc", false}, {"元", false},        {"-", false},      {"1e", false},
-      {"0x1A", false},  {"12.5.3", false},    {"10 000", false}, {"10.", true},
-      {".5", true},     {".", false},         {"1.2.3", false},  {"..5", false},
-      {"10\n", true},   {"10 \r", true},
+      {"10", "10"},
+      {" 10 元", "10"},
+      {"１０", "10"},
+      {"￥10.00", "10.00"},
+      {"-￥0.045", "-0.045"},
+      {"1,000.50", "1000.50"},
+      {"\u00A010\u00A0", "10"},
+      {"", "单价是空的"},
+      {"  ", "单价是空的"},
+      {"1e400", "单价超出范围：1e400"},
+      {"\u00AD100", "单价无法识别：\u00AD100"},
+      {"1,00", "单价无法识别：1,00"},
+      {"10%", "单价无法识别：10%"},
+      {std::string(60, '7') + "x", "单价无法识别：" + std::string(50, '7') + "…"},
   };
   for (const auto& c : cases) {
     const auto [result, message] = OneRow({"正规", "商超", "S1", "新客户", c.price, "100", ""});
-    if (c.accepted) {
-      EXPECT_EQ(result, InTheWindow("5713", Cp936(c.price), "100", "").result) << c.price;
+    if (c.number.find("单价") == std::string::npos) {
+      EXPECT_EQ(result, InTheWindow("5713", c.number, "100", "").result) << c.price;
       EXPECT_EQ(message, "") << c.price;
     } else {
       EXPECT_EQ(result, "") << c.price;
-      EXPECT_EQ(message, "单价无法识别：" + c.price);
+      EXPECT_EQ(message, c.number) << c.price;
     }
   }
 }
 
-TEST(LedgerNumbersTest, ACellThatIsNotUtf8InAUtf8LedgerIsRefusedAsWritten) {
-  const std::string cell = "1\xE5\x8D";
-  const Rows written = ReadRows(Process("\xEF\xBB\xBF" + Join(kHeader) + "\n" +
-                                        Join({"正规", "商超", "S1", "新客户", cell, "1", ""}))
-                                    .output);
-  EXPECT_EQ(written.at(1).at(4), cell);
-  EXPECT_EQ(written.at(1).at(7), "");
-  EXPECT_EQ(written.at(1).at(8), "单价无法识别：" + cell);
-}
-
-TEST(LedgerNumbersTest, OnlyTheCellsTheRuleReadsAreChecked) {
+TEST(LedgerNumbersTest, EveryCellTheRuleReadsIsCheckedAndNamedInColumnOrder) {
   // S1-S3 never reads 团提; S4-S7 does, after 单价 and 数量.
   EXPECT_EQ(OneRow({"正规", "商超", "S1", "新客户", "10", "100", "五十"}),
             std::make_pair(std::string("299.16"), std::string()));
   EXPECT_EQ(OneRow({"正规", "商超", "S4", "新客户", "10", "100", "五十"}),
             std::make_pair(std::string(), std::string("团提无法识别：五十")));
-  EXPECT_EQ(OneRow({"正规", "商超", "S4", "新客户", "1,0", "1 00", "五十"}),
-            std::make_pair(std::string(), std::string("单价无法识别：1,0")));
-  // A missing selection is reported before any number is read.
+  EXPECT_EQ(OneRow({"正规", "商超", "S4", "新客户", "1,0", "", "五十"}),
+            std::make_pair(std::string(),
+                           std::string("单价无法识别：1,0；数量是空的；团提无法识别：五十")));
+  // With an unknown selection the number cells are checked all the same.
+  EXPECT_EQ(OneRow({"正规", "商超", "S9", "新客户", "x", "1", "y"}).second,
+            "销售类型无法识别：S9；单价无法识别：x");
+  EXPECT_EQ(OneRow({"其他", "商超", "S4", "新客户", "1", "1", "y"}).second,
+            "平台类型无法识别：其他；团提无法识别：y");
+  // A missing selection: the window's message, and no number is read.
   EXPECT_EQ(OneRow({"正规", "", "S4", "新客户", "1,0", "", ""}),
             std::make_pair(std::string(), std::string("短信类型选择错误")));
+  // In the order of the file's columns, not the rule's.
+  EXPECT_EQ(OneRow({"x", "y", "正规", "商超", "S1", "VIP"},
+                   {"数量", "单价", "平台类型", "短信类型", "销售类型", "客户类型"})
+                .second,
+            "数量无法识别：x；单价无法识别：y；客户类型无法识别：VIP");
+}
+
+// A result that is no finite number (it can arise from finite numbers near the limits) is no
+// amount to pay: its text is kept, with a message, and the row counts as one with a message.
+TEST(LedgerNumbersTest, AResultThatIsNoFiniteNumberIsNoUsableAmount) {
+  const Outcome outcome = Process(Join(kHeader) + "\n正规,商超,S1,新客户,1e308,1e10,\n");
+  const Written written(outcome.output);
+  EXPECT_EQ(written.Result(2), "1.#INF");
+  EXPECT_EQ(written.Note(2), "个提超出范围，不是可用的金额");
+  EXPECT_EQ(outcome.summary.computed, 0u);
+  EXPECT_EQ(outcome.summary.withMessage, 1u);
+}
+
+// A file separated by semicolons comes from a decimal-comma locale: "0,035" is no 35 and
+// "150.000" is no 150 there, so neither is paid on.
+TEST(LedgerNumbersTest, CommasAndPointsInASemicolonSeparatedFileAreRefused) {
+  const Outcome outcome = Process(
+      "平台类型;短信类型;销售类型;客户类型;单价;数量\n正规;商超;S1;新客户;0,035;1\n"
+      "正规;商超;S1;新客户;10;1,000\n正规;商超;S1;新客户;10;150.000\n正规;商超;S1;新客户;10;100\n");
+  const Written written(outcome.output, 1, ';');
+  EXPECT_EQ(written.Note(2), "单价无法识别：0,035");
+  EXPECT_EQ(written.Note(3), "数量无法识别：1,000");
+  EXPECT_EQ(written.Note(4), "数量无法识别：150.000");
+  EXPECT_EQ(written.Result(5), "299.16");
+}
+
+// Rows that are not sales: blank rows and total rows are carried through as they are and not
+// counted; rows above the header too.
+TEST(LedgerRowsTest, TitleBlankAndTotalRowsAreCarriedThrough) {
+  const std::string input =
+      "2026年11月 短信销售台账（财务部）,,,,,,\r\n"
+      ",,,,,,\r\n"
+      "\r\n" +
+      Join(kHeader) +
+      "\r\n"
+      "正规,商超,S1,新客户,10,100,\r\n"
+      ",,,,,,\r\n"
+      "合计,,,,,\"1,000\",\r\n"
+      ",,,,本月小计,1000,\r\n";
+  const Outcome outcome = Process(input, WithoutWorking());
+  EXPECT_EQ(outcome.output,
+            "2026年11月 短信销售台账（财务部）,,,,,,\r\n"
+            ",,,,,,\r\n"
+            "\r\n" +
+                Join(kHeader) +
+                ",个提,提示\r\n"
+                "正规,商超,S1,新客户,10,100,,299.16,\r\n"
+                ",,,,,,\r\n"
+                "合计,,,,,\"1,000\",\r\n"
+                ",,,,本月小计,1000,\r\n");
+  EXPECT_EQ(outcome.summary.headerRow, 4u);
+  EXPECT_EQ(outcome.summary.rowsRead, 1u);
+  EXPECT_EQ(outcome.summary.withMessage, 0u);
+}
+
+TEST(LedgerHeaderTest, IsTheFirstOfTheFirstTwentyRowsToNameEveryColumn) {
+  const auto withRowsAbove = [](std::size_t count) {
+    std::string input;
+    for (std::size_t i = 0; i < count; ++i) {
+      input += "说明 " + std::to_string(i) + "\r\n";
+    }
+    return input + Join(kHeader) + "\r\n正规,商超,S1,新客户,10,100,\r\n";
+  };
+  EXPECT_EQ(Process(withRowsAbove(19)).summary.headerRow, 20u);
+  try {
+    Process(withRowsAbove(20));
+    ADD_FAILURE() << "a header on row 21 was found";
+  } catch (const LedgerError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("前 20 行里没有表头"), std::string::npos) << message;
+    EXPECT_NE(message.find("第一行是“说明 0”"), std::string::npos) << message;
+    EXPECT_NE(message.find("逗号、制表符、分号"), std::string::npos) << message;
+    EXPECT_NE(message.find("UTF-8、GBK"), std::string::npos) << message;
+  }
+}
+
+TEST(LedgerHeaderTest, AColumnTheRunReadsOrWritesTwiceIsRefused) {
+  for (const auto& [header, named] : std::vector<std::pair<std::string, std::string>>{
+           {"平台类型,短信类型,销售类型,客户类型,单价,数量,单价：",
+            "“单价”有两列（第 5 列和第 7 列）"},
+           {"个提,平台类型,短信类型,销售类型,客户类型,单价,数量,个提", "“个提”有两列"}}) {
+    try {
+      Process(header + "\n正规,商超,S1,新客户,10,100,1,1\n");
+      ADD_FAILURE() << header;
+    } catch (const LedgerError& error) {
+      EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(LedgerEncodingTest, IsTheOneInWhichTheHeaderNamesTheColumns) {
+  const std::string header = Join(kHeader) + "\r\n";
+  const std::string row = "正规,商超,S1,新客户,10,100,\r\n";
+  // A stray Latin-1 byte in a note of a UTF-8 ledger: carried through, the row paid on.
+  const std::string latin1 = header.substr(0, header.size() - 2) + ",备注\r\n" +
+                             row.substr(0, row.size() - 2) + ",caf\xE9\r\n" +
+                             "正规,商超,S1,新客户,1\xE9,100,,\r\n";
+  const Outcome outcome = Process(latin1);
+  const Written written(outcome.output);
+  EXPECT_EQ(written.Row(2).at(7), "caf\xE9");
+  EXPECT_EQ(written.Result(2), "299.16");
+  // The same byte in a cell the rule reads refuses only that row, naming the cell as it is.
+  EXPECT_EQ(written.Note(3), "单价无法识别：1\xE9");
+  EXPECT_EQ(outcome.summary.description, "CSV 文件，UTF-8，逗号分隔");
+
+  // GBK, told by its header; and a chosen encoding that does not name the columns.
+  const std::string gbk = Cp936(header + row);
+  EXPECT_EQ(Written(Process(gbk).output, 1, ',', Encoding::kGbk).Result(2), "299.16");
+  LedgerOptions chosen;
+  chosen.table.encoding = Encoding::kGbk;
+  EXPECT_THROW(Process(header + row, chosen), LedgerError);
+  EXPECT_EQ(Process(gbk, chosen).summary.computed, 1u);
+}
+
+// Files as spreadsheets save them: each is read, and written back in its own form.
+TEST(LedgerFormsTest, SeparatorsLineBreaksAndUtf16AreWrittenBackAsTheyCame) {
+  const std::string tab =
+      "平台类型\t短信类型\t销售类型\t客户类型\t单价\t数量\r\n"
+      "正规\t商超\tS1\t新客户\t10\t\"1,000\"\r\n";
+  EXPECT_EQ(Process(tab, WithoutWorking()).output,
+            "平台类型\t短信类型\t销售类型\t客户类型\t单价\t数量\t个提\t提示\r\n"
+            "正规\t商超\tS1\t新客户\t10\t\"1,000\"\t2991.6\t\r\n");
+  // Older spreadsheets end each record in a lone CR; a lone CR among CRLFs ends its record too.
+  EXPECT_EQ(Process("平台类型,短信类型,销售类型,客户类型,单价,数量\r正规,商超,S1,新客户,10,100\r",
+                    WithoutWorking())
+                .output,
+            "平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示\r"
+            "正规,商超,S1,新客户,10,100,299.16,\r");
+  EXPECT_EQ(Process("平台类型,短信类型,销售类型,客户类型,单价,数量\r\n正规,商超,S1,新客户,10,100\r"
+                    "正规,商超,S1,新客户,1,1\r\n",
+                    WithoutWorking())
+                .summary.computed,
+            2u);
+
+  // UTF-16 "Unicode text", both byte orders, with a character beyond the BMP in a note and a
+  // surrogate without its pair: back byte for byte, with the new cells.
+  const std::u16string text =
+      u"平台类型\t短信类型\t销售类型\t客户类型\t单价\t数量\t备注\r\n"
+      u"正规\t商超\tS1\t新客户\t10\t100\t😀\xD800x\r\n";
+  const std::u16string expected =
+      u"平台类型\t短信类型\t销售类型\t客户类型\t单价\t数量\t备注\t个提\t提示\r\n"
+      u"正规\t商超\tS1\t新客户\t10\t100\t😀\xD800x\t299.16\t\r\n";
+  for (const bool littleEndian : {true, false}) {
+    const auto bytes = [&](const std::u16string& units) {
+      std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+      for (const char16_t unit : units) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        out += littleEndian ? std::string{low, high} : std::string{high, low};
+      }
+      return out;
+    };
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      const Outcome outcome = Process(bytes(text), WithoutWorking(), piece);
+      EXPECT_EQ(outcome.output, bytes(expected)) << littleEndian << " " << piece;
+      EXPECT_EQ(outcome.summary.description, "CSV 文件，UTF-16，制表符分隔");
+    }
+  }
 }
 
 struct FileCase {
@@ -266,7 +480,7 @@ class LedgerFiles : public ::testing::TestWithParam<FileCase> {};
 TEST_P(LedgerFiles, KeepEveryRecordAsItWasAndAddTheResults) {
   const FileCase& c = GetParam();
   for (const std::size_t piece : {1, 7, 1 << 20}) {
-    EXPECT_EQ(Process(c.input, {}, piece).output, c.output) << "piece " << piece;
+    EXPECT_EQ(Process(c.input, WithoutWorking(), piece).output, c.output) << "piece " << piece;
   }
 }
 
@@ -292,15 +506,15 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{
             "RaggedRows",
             kH + ",备注\r\n正规,商超,S1,新客户,10\r\n正规,商超,S1,新客户,10,100,注,多1,多2\r\n",
-            kH + ",备注,个提,提示\r\n正规,商超,S1,新客户,10,,,0,\r\n"
+            kH + ",备注,个提,提示\r\n正规,商超,S1,新客户,10,,,,数量是空的\r\n"
                  "正规,商超,S1,新客户,10,100,注,299.16,,多1,多2\r\n"},
         FileCase{"HeaderCopiedFromTheWindowsLabels",
                  " 平台类型 ,短信类型,销售类型,客户类型,单价：,数量: ,\u3000团提：\r\n"
                  "正规,商超,S4,新客户,10,100,50\r\n",
                  " 平台类型 ,短信类型,销售类型,客户类型,单价：,数量: ,\u3000团提：,个提,提示\r\n"
                  "正规,商超,S4,新客户,10,100,50,314.16,\r\n"},
-        FileCase{"NoTeamCommissionColumnReadsAsEmpty", kH + "\r\n正规,商超,S4,新客户,10,100\r\n",
-                 kH + ",个提,提示\r\n正规,商超,S4,新客户,10,100,299.16,\r\n"},
+        FileCase{"NoTeamCommissionColumnIsMissingData", kH + "\r\n正规,商超,S4,新客户,10,100\r\n",
+                 kH + ",个提,提示\r\n正规,商超,S4,新客户,10,100,,团提是空的\r\n"},
         FileCase{"AnEarlierOutputIsFilledInPlace",
                  "个提," + kH +
                      ",提示\r\n旧,正规,商超,S1,新客户,10,100,旧提示\r\n"
@@ -308,10 +522,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "个提," + kH +
                      ",提示\r\n299.16,正规,商超,S1,新客户,10,100,\r\n"
                      ",正规,,S1,新客户,10,100,短信类型选择错误\r\n"},
-        FileCase{"MessagesThatNeedQuotes",
-                 kH + "\r\n正规,商超,S1,新客户,\"1,234.50\",\"1\"\"\"\r\n",
-                 kH + ",个提,提示\r\n正规,商超,S1,新客户,\"1,234.50\",\"1\"\"\",,"
-                      "\"单价无法识别：1,234.50\"\r\n"}),
+        FileCase{"AnEarlierWorkingIsEmptiedWhenItIsNotWritten",
+                 kH + ",个提,提示,明细\r\n正规,商超,S1,新客户,10,100,1,2,旧\r\n",
+                 kH + ",个提,提示,明细\r\n正规,商超,S1,新客户,10,100,299.16,,\r\n"},
+        FileCase{"MessagesThatNeedQuotes", kH + "\r\n正规,商超,S1,新客户,\"12,34.5\",\"1\"\"\"\r\n",
+                 kH + ",个提,提示\r\n正规,商超,S1,新客户,\"12,34.5\",\"1\"\"\",,"
+                      "\"单价无法识别：12,34.5；数量无法识别：1\"\"\"\r\n"}),
     [](const ::testing::TestParamInfo<FileCase>& c) { return std::string(c.param.name); });
 
 TEST(LedgerFilesTest, ARunOverItsOwnOutputChangesNothing) {
@@ -336,43 +552,6 @@ TEST(LedgerFilesTest, TheSummaryCountsDataRowsAndNamesSpreadsheetRows) {
             (std::vector<std::uint64_t>{2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
-TEST(LedgerFilesTest, TheEncodingIsDecidedFromTheStartOfTheFile) {
-  const std::string gbkRow = Cp936("正规,商超,S1,新客户,１０元,100\r\n");
-  // Plain ASCII for the first 64 KiB: a UTF-8 sample, whatever comes later.
-  const std::string padding(70'000, 'x');
-  // A UTF-8 file whose 单 begins on the sample's last byte.
-  std::string cutAtTheSample = kH + ",备注\r\n正规,商超,S1,新客户,10,100,";
-  cutAtTheSample += std::string(kEncodingSampleSize - 1 - cutAtTheSample.size(), 'x') + "单价\r\n";
-  const struct {
-    const char* name;
-    std::string input;
-    std::optional<Encoding> option;
-    Encoding expected;
-  } cases[] = {
-      {"gbk", Cp936(kH) + "\r\n" + gbkRow, std::nullopt, Encoding::kGbk},
-      {"utf-8 without a mark", kH + "\r\n正规,商超,S1,新客户,１０元,100\r\n", std::nullopt,
-       Encoding::kUtf8},
-      {"gbk after the sample",
-       kH + ",备注\r\n" + "正规,商超,S1,新客户,10,100," + padding + "\r\n" +
-           "正规,商超,S1,新客户,10,100," + Cp936("注") + "\r\n",
-       std::nullopt, Encoding::kUtf8},
-      {"gbk in a header longer than the sample",
-       padding + "," + Cp936(kH + "\r\n,正规,商超,S1,新客户,10,100\r\n"), std::nullopt,
-       Encoding::kGbk},
-      {"utf-8 with a character cut by the sample's end", cutAtTheSample, std::nullopt,
-       Encoding::kUtf8},
-      {"chosen", Cp936(kH) + "\r\n" + gbkRow, Encoding::kGbk, Encoding::kGbk},
-  };
-  for (const auto& c : cases) {
-    LedgerOptions options;
-    options.encoding = c.option;
-    const Outcome outcome = Process(c.input, options);
-    EXPECT_EQ(outcome.summary.encoding, c.expected) << c.name;
-    EXPECT_EQ(outcome.summary.computed, outcome.summary.rowsRead) << c.name;
-  }
-  EXPECT_EQ(ReadRows(Process(Cp936(kH) + "\r\n" + gbkRow).output)[1][6], "299.16");
-}
-
 // Whatever the bytes, a run ends with a LedgerError or writes every record back.
 TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
   const std::string header = kH + "\r\n";
@@ -387,17 +566,19 @@ TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
        header + "正规,商超,S1,新客户,1" + std::string(1, '\0') + ",1\r\n" + row, 3},
       {"a 10 MB cell",
        header + "正规,商超,S1,新客户,10,100,\"" + std::string(10'000'000, 'x') + "\"\r\n" + row, 3},
-      {"a million commas", header + std::string(1'000'000, ',') + "\r\n" + row, 3},
+      {"sixty thousand commas", header + std::string(60'000, ',') + "\r\n" + row, 3},
+      {"a million commas", header + std::string(1'000'000, ',') + "\r\n" + row, 0},
       {"a million commas as the header", std::string(1'000'000, ',') + "\r\n" + row, 0},
-      {"invalid utf-8 after the sample",
+      {"invalid utf-8 after the header",
        "\xEF\xBB\xBF" + header + row + "正规,商超,S1,新客户,\xFF\xFE,1\r\n", 3},
       {"a lone gbk lead byte at the end", Cp936(header + "正规,商超,S1,新客户,10,100") + "\xB5", 2},
+      {"utf-16 of odd length", std::string("\xFF\xFE\x41\x00\x42", 5), 0},
   };
   for (const auto& c : cases) {
     MemorySource source(c.input);
     MemorySink sink;
     try {
-      ProcessLedger(source, sink, {});
+      ProcessLedger(source, {sink, nullptr}, {});
       EXPECT_EQ(ReadRows(sink.bytes()).size(), c.records) << c.name;
     } catch (const LedgerError& error) {
       EXPECT_EQ(c.records, 0u) << c.name << ": " << error.what();
@@ -405,43 +586,36 @@ TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
   }
 }
 
-TEST(LedgerFilesTest, AHeaderWithoutTheColumnsIsShownShortAndClean) {
-  std::string header;
+TEST(LedgerFilesTest, FilesThatCannotBeReadAsALedgerSayWhy) {
+  std::string controls;
   for (int i = 0; i < 30; ++i) {
-    header += "\x1B[2J" + std::string(100, 'c') + std::to_string(i) + ",";
+    controls += "\x1B[2J" + std::string(100, 'c') + std::to_string(i) + ",";
   }
-  try {
-    Process(header + "\r\n");
-    ADD_FAILURE() << "no error";
-  } catch (const LedgerError& error) {
-    const std::string message = error.what();
-    EXPECT_EQ(message.find('\x1B'), std::string::npos);
-    EXPECT_NE(message.find("?[2J" + std::string(36, 'c') + "…"), std::string::npos) << message;
-    EXPECT_NE(message.find("等 31 列"), std::string::npos) << message;
-    EXPECT_LT(message.size(), 2000u);
-  }
-}
-
-TEST(LedgerFilesTest, FilesThatCannotBeReadAsALedgerWriteNothing) {
   const struct {
     std::string input;
     std::string message;
   } cases[] = {
-      {"", "文件是空的：没有表头行"},
-      {"日期,单价,数量\r\n",
-       "表头缺少这些列：平台类型、短信类型、销售类型、客户类型。表头里的列：日期、单价、数量"},
-      {Cp936("日期,平台类型\r\n"),
-       "表头缺少这些列：短信类型、销售类型、客户类型、单价、数量。表头里的列：日期、平台类型"},
-      {kH + "\r\n正规,商超,S1,新客户,10,100\r\n\r\n正规,\"商超,S1\r\n", "第 4 行"},
+      {"", "前 20 行里没有表头"},
+      {"日期,单价,数量\r\n", "最接近的一行缺少平台类型、短信类型、销售类型、客户类型"},
+      {Cp936("日期,平台类型\r\n"), "第一行是“日期,平台类型”"},
+      {controls + "\r\n", "第一行是“?[2J" + std::string(56, 'c') + "…”"},
+      {kH + "\r\n正规,商超,S1,新客户,10,100\r\n\r\n正规,\"商超,S1\r\n",
+       "第 4 行的一个字段以引号开始"},
+      {kH + "\r\n" + std::string(kMaxRecordSize, 'x'), "第 2 行长于 64 MiB"},
+      {kH + "\r\n" + std::string(kMaxFields, ','), "第 2 行有 65536 个以上的字段"},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(512, '\0'), "另存为 .xlsx"},
   };
   for (const auto& c : cases) {
     MemorySource source(c.input);
     MemorySink sink;
     try {
-      ProcessLedger(source, sink, {});
-      ADD_FAILURE() << "no error for " << c.input;
+      ProcessLedger(source, {sink, nullptr}, {});
+      ADD_FAILURE() << "no error for " << c.input.substr(0, 60);
     } catch (const LedgerError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.message), std::string::npos) << message.substr(0, 400);
+      EXPECT_EQ(message.find('\x1B'), std::string::npos);
+      EXPECT_LT(message.size(), 2000u);
     }
   }
 }
