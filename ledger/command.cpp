@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "ledger/files/file_io.h"
 #include "ledger/ledger.h"
@@ -179,7 +181,36 @@ std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
   return text;
 }
 
-int Run(const Options& options, Console& console) {
+// An output the options name, refused when it is the input itself by whatever name: a link,
+// "./", another case on Windows, standard output appending to it (`-o - >> 台账.csv`).
+OutputFile OpenOutput(const InputFile& input, const std::filesystem::path* path,
+                      std::string_view kind) {
+  OutputFile output = path != nullptr ? OutputFile(*path) : OutputFile::StandardOutput();
+  if (output.Overwrites(input)) {
+    throw FileError(path != nullptr
+                        ? std::string(kind) + "不能是输入文件本身：“" + output.name() + "”"
+                        : std::string("标准输出就是输入文件本身"));
+  }
+  return output;
+}
+
+// Completes the ledger and its totals, then puts them in place, the totals last, so that a
+// failure or an interruption before that leaves neither. A warning (the outputs are in place all
+// the same) goes to the console.
+void CommitLedgerAndTotals(OutputFile& output, std::optional<OutputFile>& totals,
+                           Console& console) {
+  std::vector<OutputFile*> outputs{&output};
+  if (totals) {
+    outputs.push_back(&*totals);
+  }
+  for (const std::string& warning : CommitOutputs(outputs)) {
+    console.Write("警告：" + warning + "\n");
+  }
+}
+
+// `outputIncomplete` is set when the run fails after rows went out to an output written
+// directly (standard output, a device): they cannot be taken back.
+int Run(const Options& options, Console& console, bool& outputIncomplete) {
   const bool fromStandardInput = options.input == "-";
   const bool toStandardOutput = options.output ? *options.output == "-" : fromStandardInput;
   const std::filesystem::path inputPath = PathFromUtf8(options.input);
@@ -187,19 +218,14 @@ int Run(const Options& options, Console& console) {
   std::filesystem::path outputPath;
   if (!toStandardOutput) {
     outputPath = options.output ? PathFromUtf8(*options.output) : Tagged(inputPath, "个提");
-    // By the file's identity, so that another name for it (a link, "./", another case on
-    // Windows, standard input redirected from it) is refused as well.
-    if (input.IsSameFileAs(outputPath)) {
-      throw FileError("输出文件不能是输入文件本身：“" + Utf8FromPath(outputPath) + "”");
-    }
   }
-  OutputFile output = toStandardOutput ? OutputFile::StandardOutput() : OutputFile(outputPath);
-  // The totals of a CSV ledger go to a file of their own, named after the output, opened only
-  // when there are totals to write.
+  OutputFile output = OpenOutput(input, toStandardOutput ? nullptr : &outputPath, "输出文件");
+  // The totals of a CSV ledger go to a file of their own, named after the output (not beside a
+  // device or a FIFO), opened only when there are totals to write.
   std::optional<std::filesystem::path> totalsPath;
   if (options.totals) {
     totalsPath = PathFromUtf8(*options.totals);
-  } else if (!toStandardOutput) {
+  } else if (!output.WritesDirectly()) {
     totalsPath = Tagged(outputPath, "汇总");
   }
   std::optional<OutputFile> totals;
@@ -207,15 +233,12 @@ int Run(const Options& options, Console& console) {
     if (!totalsPath) {
       return nullptr;
     }
-    if (input.IsSameFileAs(*totalsPath)) {
-      throw FileError("汇总文件不能是输入文件本身：“" + Utf8FromPath(*totalsPath) + "”");
-    }
-    totals.emplace(*totalsPath);
+    totals.emplace(OpenOutput(input, &*totalsPath, "汇总文件"));
     return &*totals;
   };
 
   const Clock::time_point start = Clock::now();
-  ProgressLine progress(console, input.size());
+  ProgressLine progress(console, input.Size());
   LedgerOptions ledgerOptions = options.ledger;
   if (!options.quiet && console.IsInteractive()) {
     ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
@@ -223,19 +246,35 @@ int Run(const Options& options, Console& console) {
   LedgerSummary summary;
   try {
     summary = ProcessLedger(input, {output, openTotals, toStandardOutput}, ledgerOptions);
+    progress.Clear();
+    CommitLedgerAndTotals(output, totals, console);
   } catch (...) {
     progress.Clear();
+    outputIncomplete = (output.WritesDirectly() && output.HasWritten()) ||
+                       (totals && totals->WritesDirectly() && totals->HasWritten());
     throw;
   }
-  output.Commit();
-  if (totals) {
-    totals->Commit();
-  }
-  progress.Clear();
   console.Write(SummaryText(summary, Clock::now() - start,
                             toStandardOutput ? "标准输出" : Utf8FromPath(outputPath),
                             totals ? Utf8FromPath(*totalsPath) : std::string()));
   return summary.withMessage == 0 ? kAllRowsComputed : kSomeRowsHaveMessages;
+}
+
+// What the user is told when the command stops on the exception being handled.
+std::string FailureText(bool outputIncomplete) {
+  std::string reason;
+  try {
+    throw;
+  } catch (const UsageError& error) {
+    return std::string(error.what()) + "。用 --help 查看用法。\n";
+  } catch (const std::bad_alloc&) {
+    reason = "内存不足";
+  } catch (const std::exception& error) {
+    reason = error.what();
+  } catch (...) {
+    reason = "未知的错误";
+  }
+  return (outputIncomplete ? "输出不完整：" : "没有写出任何文件：") + reason + "\n";
 }
 
 }  // namespace
@@ -271,11 +310,13 @@ CSV 输入写作 - 时从标准输入读取，并（未给 -o 时）写到标准
     写出 十一月.个提.xlsx
   quorvane-ledger 销售台账.csv -o 十一月结果.csv
 
-退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件。
+退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件
+（写到标准输出或设备时，出错前已写出的行收不回来：2 表示输出不完整）。
 )";
 }
 
 int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console) {
+  bool outputIncomplete = false;
   try {
     const Options options = ParseArguments(arguments);
     if (options.help) {
@@ -286,17 +327,9 @@ int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console
       console.Print(std::string(kVersion) + "\n");
       return kAllRowsComputed;
     }
-    return Run(options, console);
-  } catch (const UsageError& error) {
-    console.Write(std::string(error.what()) + "。用 --help 查看用法。\n");
-  } catch (const LedgerError& error) {
-    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
-  } catch (const FileError& error) {
-    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
-  } catch (const std::bad_alloc&) {
-    console.Write("没有写出任何文件：内存不足\n");
-  } catch (const std::exception& error) {
-    console.Write(std::string("没有写出任何文件：") + error.what() + "\n");
+    return Run(options, console, outputIncomplete);
+  } catch (...) {
+    console.Write(FailureText(outputIncomplete));
   }
   return kNothingWritten;
 }

@@ -3,15 +3,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledger/files/streams.h"
 
 namespace quorvane::ledger {
 
-// A file that cannot be opened, read, written or replaced; the message is UTF-8, for the user.
+// A file that cannot be opened, read, written or replaced; the message is UTF-8, for the user,
+// and names the file as the user named it.
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -20,6 +23,8 @@ class FileError : public std::runtime_error {
 // The path named by a UTF-8 text, and a path's UTF-8 text, for messages.
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
+
+class OutputFile;
 
 // The ledger's input: a file, or standard input.
 class InputFile final : public ByteSource {
@@ -32,23 +37,33 @@ class InputFile final : public ByteSource {
   ~InputFile() override;
 
   std::size_t Read(char* buffer, std::size_t size) override;
-  // The file's size when it is a regular file, for the share read so far.
-  std::optional<std::uint64_t> size() const noexcept { return size_; }
-  // True when the path names the file being read, by whatever name (standard input included).
-  bool IsSameFileAs(const std::filesystem::path& path) const;
+  // A regular file opened by its name has a size and reads at any offset without moving Read's
+  // position; standard input and pipes have neither.
+  std::optional<std::uint64_t> Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override;
 
  private:
+  friend class OutputFile;
   InputFile() = default;
+
   std::intptr_t handle_ = -1;
   bool owned_ = false;
+  std::string name_;  // for messages
   std::optional<std::uint64_t> size_;
+  std::uint64_t position_ = 0;  // Windows: Read's own offset, which ReadAt leaves alone
 };
 
-// The ledger's output. A file appears at its path only through Commit: until then everything
-// goes to a temporary file in the same folder, which Commit flushes to the disk and renames
-// over the path in one step. Destroyed without Commit, or when the program is interrupted, the
-// temporary file is removed and an earlier file at the path stays as it was. Standard output
-// is written as it goes.
+// The ledger's output, by what its path names when it is opened:
+// - a regular file, or nothing yet: everything goes to a temporary file in the same folder
+//   (.quorvane-ledger.PID.N.tmp), which takes the file's place only when complete (Complete,
+//   then Publish), with the earlier file's permissions. Destroyed before that, or when the
+//   program is interrupted, the temporary file is removed and an earlier file stays as it was.
+//   A symbolic link is followed: the file it ends at is replaced and the link stays;
+// - anything else that exists (a device such as /dev/null or NUL, a FIFO, a pipe): written
+//   directly, as any tool writes to it;
+// - the program's own standard output ("-", /dev/stdout, /dev/fd/1): written as the caller
+//   opened it, appending where it appends.
+// Messages name the output as the user named it, never the temporary file.
 class OutputFile final : public ByteSink {
  public:
   explicit OutputFile(const std::filesystem::path& path);
@@ -59,20 +74,65 @@ class OutputFile final : public ByteSink {
   ~OutputFile() override;
 
   void Write(std::string_view bytes) override;
-  void Commit();
+  bool CanSeek() const override;
+  std::uint64_t Position() const override { return position_; }
+  void Seek(std::uint64_t offset) override;
+
+  // Called before the first Write by a writer that seeks (a workbook's zip writer): an output
+  // that cannot seek (a FIFO, standard output) is then written to an unnamed temporary file
+  // first and copied to its destination by Complete, so that it still receives the whole file.
+  void RequireRandomAccess();
+
+  // True when the bytes go to their destination itself rather than to a temporary file that
+  // takes its place (standard output, a device, a FIFO).
+  bool WritesDirectly() const noexcept { return direct_; }
+  // True once bytes have reached that destination: a run that fails now leaves it incomplete.
+  bool HasWritten() const noexcept { return reachedDestination_; }
+  // True when the output is the file `input` reads, by whatever name.
+  bool Overwrites(const InputFile& input) const;
+  // The output as the user named it ("标准输出" for standard output).
+  const std::string& name() const noexcept { return name_; }
+
+  // Committing is two steps, so that several outputs can appear together (CommitOutputs).
+  // Complete: everything written reaches the disk and the file is closed, with the earlier
+  // file's permissions (a spooled output is copied to its destination).
+  void Complete();
+  // Publish: the complete file takes the output's place, and the folder's change is flushed to
+  // the disk. Returns a warning when only that flush failed: the output is in place then.
+  std::optional<std::string> Publish();
 
  private:
   OutputFile() = default;
+  void OpenTemporaryBeside();
   void Discard() noexcept;
 
-  std::intptr_t handle_ = -1;
-  bool owned_ = false;
-  std::filesystem::path path_;
-  std::filesystem::path temporary_;
+  std::intptr_t handle_ = -1;       // where Write goes: the temporary file, a spool or the output
+  std::intptr_t destination_ = -1;  // a direct output while a spool stands in for it
+  std::intptr_t folder_ = -1;       // POSIX: the replaced file's folder
+  bool ownsDestination_ = false;    // false for standard output
+  bool direct_ = false;
+  bool seekable_ = false;
+  bool spooled_ = false;
+  bool reachedDestination_ = false;
+  bool completed_ = false;
+  std::uint64_t position_ = 0;
+  std::uint64_t size_ = 0;
+  std::string name_;
+  std::filesystem::path target_;     // the regular file replaced (links followed)
+  std::filesystem::path temporary_;  // its temporary file; empty once it has been published
 };
 
-// Makes an interruption (Ctrl+C, a console closing, a termination request) remove the
-// temporary file of the OutputFile being written before the program ends.
-void RemoveTemporaryFileOnInterrupt();
+// Commits outputs as near to all-or-none as renames allow: every one is completed first, then
+// they are published one after the other in the order given (the totals after the ledger), with
+// interruptions held back until the last is in place. A failure before the publishing leaves
+// every earlier output as it was. Returns the warnings of Publish.
+std::vector<std::string> CommitOutputs(std::span<OutputFile* const> outputs);
+
+// Sets the program's signals for its output files: an interruption (Ctrl+C, a console closing,
+// a termination request, a closed output pipe) removes every temporary file before the program
+// ends, unless the caller made the program ignore that signal (nohup, a script's background
+// job); a file-size limit (ulimit -f) makes a write fail with a message instead of ending the
+// program.
+void RemoveTemporaryFilesOnInterrupt();
 
 }  // namespace quorvane::ledger

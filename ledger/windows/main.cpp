@@ -4,17 +4,19 @@
 // own (started from Explorer), a pause before that window closes so that the summary can be read.
 #include <windows.h>
 
+#include <algorithm>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ledger/command.h"
 #include "ledger/files/file_io.h"
-#include "ledger/windows/utf16.h"
+#include "ui/text_encoding.h"
 
 namespace {
 
-using quorvane::ledger::Utf8FromWide;
-using quorvane::ledger::WideFromUtf8;
+constexpr DWORD kLargestWrite = DWORD{1} << 30;
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -28,16 +30,34 @@ class StandardStreams final : public quorvane::ledger::Console {
   bool IsInteractive() const override { return errorIsConsole_; }
 
  private:
-  static void WriteTo(HANDLE handle, bool isConsole, std::string_view utf8) {
+  // A message that cannot be written is given up: it never ends the run.
+  static void WriteTo(HANDLE handle, bool isConsole, std::string_view utf8) noexcept {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
       return;
     }
-    DWORD written = 0;
     if (isConsole) {
-      const std::wstring wide = WideFromUtf8(utf8);
-      WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    } else {
-      WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+      try {
+        const std::wstring wide = quorvane::ui::WideFromCodePage(CP_UTF8, utf8);
+        for (std::wstring_view rest = wide; !rest.empty();) {
+          DWORD written = 0;
+          const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kLargestWrite));
+          if (!WriteConsoleW(handle, rest.data(), chunk, &written, nullptr) || written == 0) {
+            return;
+          }
+          rest.remove_prefix(written);
+        }
+        return;
+      } catch (const std::exception&) {
+        // Not converted (memory exhausted): the UTF-8 bytes themselves rather than nothing.
+      }
+    }
+    for (std::string_view rest = utf8; !rest.empty();) {
+      DWORD written = 0;
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kLargestWrite));
+      if (!WriteFile(handle, rest.data(), chunk, &written, nullptr) || written == 0) {
+        return;
+      }
+      rest.remove_prefix(written);
     }
   }
 
@@ -68,22 +88,36 @@ void WaitForAKey(quorvane::ledger::Console& console) {
   }
 }
 
+// The arguments in UTF-8, or nothing (and a message) when one cannot be converted: a command run
+// on part of its arguments could write where the user did not mean.
+std::optional<std::vector<std::string>> Arguments(int argc, wchar_t** argv,
+                                                  quorvane::ledger::Console& console) {
+  try {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+      arguments.push_back(quorvane::ui::CodePageFromWide(CP_UTF8, argv[i]));
+    }
+    return arguments;
+  } catch (const std::exception& error) {
+    console.Write(std::string("没有写出任何文件：无法读取命令行（") + error.what() + "）\n");
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  quorvane::ledger::RemoveTemporaryFileOnInterrupt();
+  quorvane::ledger::RemoveTemporaryFilesOnInterrupt();
   StandardStreams console;
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    arguments.push_back(Utf8FromWide(argv[i]));
-  }
   const bool ownConsole = HasAConsoleOfItsOwn();
   int exitCode = quorvane::ledger::kNothingWritten;
-  if (arguments.empty() && ownConsole) {
-    // Double-clicked: say how it is used.
-    console.Print(quorvane::ledger::UsageText());
-  } else {
-    exitCode = quorvane::ledger::RunLedgerCommand(arguments, console);
+  if (const std::optional<std::vector<std::string>> arguments = Arguments(argc, argv, console)) {
+    if (arguments->empty() && ownConsole) {
+      // Double-clicked: say how it is used.
+      console.Print(quorvane::ledger::UsageText());
+    } else {
+      exitCode = quorvane::ledger::RunLedgerCommand(*arguments, console);
+    }
   }
   if (ownConsole) {
     WaitForAKey(console);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,11 +11,14 @@
 #include <vector>
 
 #include "ledger/files/file_io.h"
+#include "tests/ledger/pipe_reader.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +79,54 @@ class StandardInputFrom {
   int saved_;
 #endif
 };
+
+// Standard output appended to a file while the object lives, as `>> file` opens it.
+class StandardOutputTo {
+ public:
+  explicit StandardOutputTo(const fs::path& path) {
+#ifdef _WIN32
+    saved_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, 0, nullptr);
+    SetStdHandle(STD_OUTPUT_HANDLE, file_);
+#else
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+#endif
+  }
+  StandardOutputTo(const StandardOutputTo&) = delete;
+  StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+  ~StandardOutputTo() {
+#ifdef _WIN32
+    SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+    CloseHandle(file_);
+#else
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE saved_;
+  HANDLE file_;
+#else
+  int saved_;
+#endif
+};
+
+// A ledger with enough rows for several megabytes of output, then a quote never closed.
+std::string LedgerThatFailsLate() {
+  std::string ledger = kLedger;
+  while (ledger.size() < (std::size_t{4} << 20)) {
+    ledger += "2026-11-02,正规,商超,S1,新客户,10,100\r\n";
+  }
+  return ledger + "2026-11-03,正规,\"商超,S1,新客户,10,100\r\n";
+}
 
 // A folder of its own for each test, named in Chinese like a clerk's, removed afterwards.
 class LedgerCommandTest : public ::testing::Test {
@@ -174,18 +226,78 @@ TEST_F(LedgerCommandTest, TheInputIsNeverTheOutput) {
     EXPECT_EQ(Run({input, "-o", Utf8FromPath(File("链接.csv"))}), kNothingWritten);
     EXPECT_EQ(ReadFile(File("台账.csv")), kLedger);
   }
+  {
+    // Standard output appending to the ledger, `-o - >> 台账.csv`: the ledger would grow for as
+    // long as it is read.
+    const StandardOutputTo standardOutput(File("台账.csv"));
+    EXPECT_EQ(Run({input, "-o", "-"}), kNothingWritten);
+    EXPECT_NE(console_.errors.find("标准输出就是输入文件本身"), std::string::npos)
+        << console_.errors;
+#ifndef _WIN32
+    EXPECT_EQ(Run({input, "-o", "/dev/fd/1"}), kNothingWritten);
+    EXPECT_NE(console_.errors.find("输出文件不能是输入文件本身"), std::string::npos)
+        << console_.errors;
+#endif
+  }
+  EXPECT_EQ(ReadFile(File("台账.csv")), kLedger);
 }
 
-TEST_F(LedgerCommandTest, FilesThatCannotBeOpenedOrWrittenAreNamed) {
-  EXPECT_EQ(Run({Utf8FromPath(File("没有这个文件.csv"))}), kNothingWritten);
-  EXPECT_NE(console_.errors.find("没有这个文件.csv"), std::string::npos) << console_.errors;
-
+TEST_F(LedgerCommandTest, FilesThatCannotBeOpenedOrWrittenAreNamedWithTheReason) {
   WriteFile(File("台账.csv"), kLedger);
-  EXPECT_EQ(
-      Run({Utf8FromPath(File("台账.csv")), "-o", Utf8FromPath(File("没有的文件夹") / "结果.csv")}),
-      kNothingWritten);
-  EXPECT_NE(console_.errors.find("没有写出任何文件"), std::string::npos) << console_.errors;
-  EXPECT_EQ(FileNames(), (std::vector<std::string>{"台账.csv"}));
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  const std::string missingFolderOutput = Utf8FromPath(File("没有的文件夹") / "结果.csv");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{Utf8FromPath(File("没有这个文件.csv"))},
+       "没有写出任何文件：无法打开输入文件“" + Utf8FromPath(File("没有这个文件.csv")) +
+           "”：文件不存在（"},
+      {{input, "-o", missingFolderOutput},
+       "没有写出任何文件：无法写出“" + missingFolderOutput + "”：文件夹不存在（"},
+      {{input, "-o", Utf8FromPath(folder_)},
+       "没有写出任何文件：无法写出“" + Utf8FromPath(folder_) + "”：这是一个文件夹"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.arguments), kNothingWritten);
+    EXPECT_EQ(console_.errors.rfind(c.message, 0), 0u) << console_.errors;
+    // The temporary file is the program's business, never the user's.
+    EXPECT_EQ(console_.errors.find(".quorvane-ledger"), std::string::npos) << console_.errors;
+    EXPECT_EQ(FileNames(), (std::vector<std::string>{"台账.csv"}));
+  }
+}
+
+TEST_F(LedgerCommandTest, AnOutputNameNearTheLimitWorks) {
+  // 250 characters: the temporary file beside it must not need more than the 255 allowed.
+  const std::string name = std::string(246, 'a') + ".csv";
+  WriteFile(File("台账.csv"), kLedger);
+  EXPECT_EQ(Run({Utf8FromPath(File("台账.csv")), "-o", Utf8FromPath(File(name))}), kAllRowsComputed)
+      << console_.errors;
+  EXPECT_EQ(ReadFile(File(name)), kLedgerOutput);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{name, "台账.csv"}));
+}
+
+TEST_F(LedgerCommandTest, RowsAlreadyWrittenDirectlyMakeTheOutputIncomplete) {
+  WriteFile(File("晚.csv"), LedgerThatFailsLate());
+  WriteFile(File("早.csv"), kLedger + "2026-11-03,正规,\"商超,S1,新客户,10,100\r\n");
+  {
+    const StandardOutputTo standardOutput(File("标准输出.csv"));
+    // Rows went out before the error: they cannot be taken back.
+    EXPECT_EQ(Run({Utf8FromPath(File("晚.csv")), "-o", "-"}), kNothingWritten);
+    EXPECT_EQ(console_.errors.rfind("输出不完整：", 0), 0u) << console_.errors;
+    // The error came before anything went out.
+    EXPECT_EQ(Run({Utf8FromPath(File("早.csv")), "-o", "-"}), kNothingWritten);
+    EXPECT_EQ(console_.errors.rfind("没有写出任何文件：", 0), 0u) << console_.errors;
+  }
+  EXPECT_EQ(ReadFile(File("标准输出.csv")).rfind(kLedgerOutput, 0), 0u);
+#ifndef _WIN32
+  // A device is written directly too (as root, which may make a device node).
+  if (mknod(File("设备").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(Run({Utf8FromPath(File("晚.csv")), "-o", Utf8FromPath(File("设备"))}),
+              kNothingWritten);
+    EXPECT_EQ(console_.errors.rfind("输出不完整：", 0), 0u) << console_.errors;
+  }
+#endif
 }
 
 TEST_F(LedgerCommandTest, UsageVersionAndBadArguments) {
@@ -214,6 +326,118 @@ TEST_F(LedgerCommandTest, TheEncodingCanBeChosen) {
   EXPECT_NE(console_.errors.find("没有表头"), std::string::npos);
   EXPECT_EQ(Run({"--encoding", "utf-8", Utf8FromPath(File("台账.csv"))}), kAllRowsComputed);
 }
+
+#ifndef _WIN32
+TEST_F(LedgerCommandTest, AnEarlierOutputKeepsItsPermissions) {
+  WriteFile(File("台账.csv"), kLedger);
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  const fs::path output = File("结果.csv");
+  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0444)}) {
+    WriteFile(output, "earlier");
+    fs::permissions(output, mode);
+    EXPECT_EQ(Run({input, "-o", Utf8FromPath(output)}), kAllRowsComputed) << console_.errors;
+    EXPECT_EQ(ReadFile(output), kLedgerOutput);
+    EXPECT_EQ(fs::status(output).permissions(), mode);
+  }
+  // A new output is made as any new file: 0666 less the umask.
+  fs::remove(output);
+  const mode_t mask = umask(022);
+  EXPECT_EQ(Run({input, "-o", Utf8FromPath(output)}), kAllRowsComputed);
+  umask(mask);
+  EXPECT_EQ(fs::status(output).permissions(), fs::perms(0644));
+  // Root keeps another user's output theirs.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Run({input, "-o", Utf8FromPath(output)}), kAllRowsComputed);
+    struct stat status {};
+    ASSERT_EQ(stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+}
+
+TEST_F(LedgerCommandTest, SpecialFilesAndLinksAreWrittenWhereTheyLead) {
+  WriteFile(File("台账.csv"), kLedger);
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  const auto run = [&](const fs::path& output) {
+    EXPECT_EQ(Run({input, "-o", Utf8FromPath(output)}), kAllRowsComputed)
+        << Utf8FromPath(output) << ": " << console_.errors;
+  };
+  {
+    // A FIFO: another program reads the output as it comes.
+    testing::PipeReader reader(File("管道"));
+    run(File("管道"));
+    EXPECT_EQ(reader.Join(), kLedgerOutput);
+    EXPECT_EQ(fs::symlink_status(File("管道")).type(), fs::file_type::fifo);
+  }
+  // A device node (as root): a null device of the folder's own, never the system's.
+  if (mknod(File("设备").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    run(File("设备"));
+    EXPECT_EQ(fs::symlink_status(File("设备")).type(), fs::file_type::character);
+  }
+  // A link to a file: the file is replaced with its permissions, the link stays. (Longer than
+  // the output, so that writing through the link without replacing the file shows.)
+  WriteFile(File("实际.csv"), std::string(1000, 'x'));
+  fs::permissions(File("实际.csv"), fs::perms(0640));
+  fs::create_symlink("实际.csv", File("链接.csv"));
+  run(File("链接.csv"));
+  EXPECT_TRUE(fs::is_symlink(File("链接.csv")));
+  EXPECT_EQ(ReadFile(File("实际.csv")), kLedgerOutput);
+  EXPECT_EQ(fs::status(File("实际.csv")).permissions(), fs::perms(0640));
+  // A link to nothing yet: the file it names is made.
+  fs::create_symlink("新.csv", File("悬空.csv"));
+  run(File("悬空.csv"));
+  EXPECT_TRUE(fs::is_symlink(File("悬空.csv")));
+  EXPECT_EQ(ReadFile(File("新.csv")), kLedgerOutput);
+  // A link to the program's own standard output: standard output as the caller opened it.
+  fs::create_symlink("/proc/self/fd/1", File("标准输出链接"));
+  WriteFile(File("标准输出.csv"), "earlier\n");
+  {
+    const StandardOutputTo standardOutput(File("标准输出.csv"));
+    run(File("标准输出链接"));
+  }
+  EXPECT_TRUE(fs::is_symlink(File("标准输出链接")));
+  EXPECT_EQ(ReadFile(File("标准输出.csv")), "earlier\n" + kLedgerOutput);
+
+  for (const std::string& name : FileNames()) {
+    EXPECT_EQ(name.find(".quorvane-ledger"), std::string::npos) << name;
+  }
+}
+#else
+TEST_F(LedgerCommandTest, AnEarlierOutputKeepsItsAttributes) {
+  WriteFile(File("台账.csv"), kLedger);
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  const fs::path output = File("结果.csv");
+  WriteFile(output, "earlier");
+  ASSERT_TRUE(SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(Run({input, "-o", Utf8FromPath(output)}), kAllRowsComputed) << console_.errors;
+  EXPECT_EQ(ReadFile(output), kLedgerOutput);
+  EXPECT_EQ(GetFileAttributesW(output.c_str()) & ~FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+            DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+
+  // A read-only output is refused, as Windows refuses to replace it, and said why.
+  ASSERT_TRUE(SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Run({input, "-o", Utf8FromPath(output)}), kNothingWritten);
+  EXPECT_EQ(console_.errors.rfind(
+                "没有写出任何文件：无法写出“" + Utf8FromPath(output) + "”：文件是只读的（", 0),
+            0u)
+      << console_.errors;
+  SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile(output), kLedgerOutput);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"台账.csv", "结果.csv"}));
+}
+
+TEST_F(LedgerCommandTest, DevicesAndPipesAreWrittenAsTheyAre) {
+  WriteFile(File("台账.csv"), kLedger);
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  EXPECT_EQ(Run({input, "-o", "NUL"}), kAllRowsComputed) << console_.errors;
+
+  // A named pipe that another program reads.
+  testing::PipeReader reader(L"quorvane-ledger-test-" + std::to_wstring(GetCurrentProcessId()));
+  EXPECT_EQ(Run({input, "-o", Utf8FromPath(reader.path())}), kAllRowsComputed) << console_.errors;
+  EXPECT_EQ(reader.Join(), kLedgerOutput);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane::ledger

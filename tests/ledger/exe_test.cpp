@@ -188,4 +188,54 @@ TEST_F(LedgerExeTest, StandardInputToStandardOutputAndTheVersion) {
   EXPECT_EQ(Output(), "2.0.0.0\n");
 }
 
+TEST_F(LedgerExeTest, ARunEndedOutrightLeavesARecognisableTemporaryFile) {
+  // The ledger comes through a pipe that stays open, so that the run is caught in the middle,
+  // once its temporary file has filled (seen, not assumed).
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  const Handle in(readEnd);
+  const Handle ledger(writeEnd);
+  SetHandleInformation(ledger.get(), HANDLE_FLAG_INHERIT, 0);
+  const Handle out = InheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+  std::wstring commandLine = L"\"" + kLedgerExe.native() + L"\" - -o 结果.csv";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = out.get();
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(kLedgerExe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW, nullptr, folder_.c_str(), &startup, &process));
+  const Handle thread(process.hThread);
+  const Handle program(process.hProcess);
+  const std::wstring temporary =
+      L".quorvane-ledger." + std::to_wstring(process.dwProcessId) + L".0.tmp";
+
+  // More than the program keeps in memory before it writes.
+  std::string rows = "平台类型,短信类型,销售类型,客户类型,单价,数量\r\n";
+  while (rows.size() < (std::size_t{3} << 20)) {
+    rows += "正规,商超,S1,新客户,10,100\r\n";
+  }
+  DWORD written = 0;
+  EXPECT_TRUE(
+      ::WriteFile(ledger.get(), rows.data(), static_cast<DWORD>(rows.size()), &written, nullptr));
+  const ULONGLONG deadline = GetTickCount64() + 30'000;
+  std::error_code error;
+  while (
+      !(fs::exists(folder_ / temporary, error) && fs::file_size(folder_ / temporary, error) > 0)) {
+    if (GetTickCount64() > deadline) {
+      ADD_FAILURE() << "no temporary file within 30 s; files: " << Files().size();
+      break;
+    }
+    Sleep(20);
+  }
+  TerminateProcess(program.get(), 9);
+  WaitForSingleObject(program.get(), 60'000);
+  // Nothing can clean up after a run ended outright: what it leaves says what it is.
+  EXPECT_EQ(Files(), (std::vector<std::wstring>{temporary}));
+}
+
 }  // namespace
