@@ -1,6 +1,7 @@
 #include "ledger/working.h"
 
 #include <bit>
+#include <cstring>
 
 #include "calc/numeric_text.h"
 
@@ -24,29 +25,39 @@ std::size_t RuleIndex(Working::Platform platform, Working::MessageType messageTy
          (customer == Working::Customer::kExisting ? 1u : 0u);
 }
 
-void AppendNumber(double value, std::string& out) {
-  out += NumberToText(value).view();
-}
-
-// A number after an operator: in brackets when it is negative, so that "× -5" never appears.
-void AppendOperand(std::string_view text, std::string& out) {
-  if (text.front() == '-') {
-    out += '(';
-    out += text;
-    out += ')';
-  } else {
-    out += text;
+// Builds one working in a buffer on the stack, so that the caller's string grows once per row.
+// The longest working is well below the buffer's size: a rule's name of at most 44 bytes, nine
+// numbers of at most 20 characters with their brackets and the fixed texts between them.
+class Line {
+ public:
+  void Put(std::string_view text) noexcept {
+    std::memcpy(next_, text.data(), text.size());
+    next_ += text.size();
   }
-}
+  // A number after an operator: in brackets when it is negative, so that "× -5" never appears.
+  void PutOperand(std::string_view text) noexcept {
+    if (text.front() == '-') {
+      *next_++ = '(';
+      Put(text);
+      *next_++ = ')';
+    } else {
+      Put(text);
+    }
+  }
+  std::string_view view() const noexcept {
+    return {chars_, static_cast<std::size_t>(next_ - chars_)};
+  }
 
-void AppendOperand(double value, std::string& out) {
-  AppendOperand(NumberToText(value).view(), out);
-}
+ private:
+  char chars_[512];
+  char* next_ = chars_;
+};
 
 }  // namespace
 
 WorkingWriter::WorkingWriter(Encoding encoding)
-    : times_(FromUtf8(" × ", encoding)),
+    : memo_(std::size_t{1} << kMemoBits, Memo{0, NumberToText(0.0)}),
+      times_(FromUtf8(" × ", encoding)),
       closeTimes_(FromUtf8(") × ", encoding)),
       separator_(FromUtf8("；", encoding)) {
   for (const auto platform : {Working::Platform::kRegular, Working::Platform::kBigFour}) {
@@ -69,50 +80,55 @@ WorkingWriter::WorkingWriter(Encoding encoding)
   }
 }
 
-const std::string& WorkingWriter::Around(CachedText& cache, std::string_view before, double value,
-                                         std::string_view after) {
+const NumberText& WorkingWriter::Text(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  if (!cache.made || cache.bits != bits) {
-    cache.text.assign(before);
-    AppendOperand(value, cache.text);
-    cache.text += after;
-    cache.bits = bits;
-    cache.made = true;
+  Memo& memo = memo_[(bits * 0x9E3779B97F4A7C15) >> (64 - kMemoBits)];
+  if (memo.bits != bits) {
+    memo.bits = bits;
+    memo.text = NumberToText(value);
   }
-  return cache.text;
+  return memo.text;
 }
 
 void WorkingWriter::Append(const CommissionWorking& working, std::string& out) {
   if (!working.completed) {
     return;
   }
+  Line line;
   // (P - base cost) × Q × rate = B
-  out += ruleNames_[RuleIndex(working.platform, working.messageType, working.salesLevel,
-                              working.customer)];
-  AppendNumber(working.unitPrice, out);
-  out += Around(baseCost_, kMinus, working.baseCost, closeTimes_);
-  AppendOperand(working.quantity, out);
-  out += Around(rate_, times_, working.commissionRate, kEquals);
+  line.Put(ruleNames_[RuleIndex(working.platform, working.messageType, working.salesLevel,
+                                working.customer)]);
+  line.Put(Text(working.unitPrice).view());
+  line.Put(kMinus);
+  line.PutOperand(Text(working.baseCost).view());
+  line.Put(closeTimes_);
+  line.PutOperand(Text(working.quantity).view());
+  line.Put(times_);
+  line.PutOperand(Text(working.commissionRate).view());
+  line.Put(kEquals);
   if (working.salesLevel == Working::SalesLevel::kS1ToS3) {
     // B is the result: its text is the one the run wrote.
-    out += working.resultText.view();
-    return;
+    line.Put(working.resultText.view());
+  } else {
+    const NumberText salesPart = Text(working.salesPart);
+    line.Put(salesPart.view());
+    // ；T × team factor = M
+    line.Put(separator_);
+    line.Put(Text(working.teamCommission).view());
+    line.Put(times_);
+    line.PutOperand(Text(working.teamFactor).view());
+    line.Put(kEquals);
+    const NumberText teamPart = Text(working.teamPart);
+    line.Put(teamPart.view());
+    // ；B + M = R
+    line.Put(separator_);
+    line.Put(salesPart.view());
+    line.Put(kPlus);
+    line.PutOperand(teamPart.view());
+    line.Put(kEquals);
+    line.Put(working.resultText.view());
   }
-  const NumberText salesPart = NumberToText(working.salesPart);
-  out += salesPart.view();
-  // ；T × team factor = M
-  out += separator_;
-  AppendNumber(working.teamCommission, out);
-  out += Around(teamFactor_, times_, working.teamFactor, kEquals);
-  const NumberText teamPart = NumberToText(working.teamPart);
-  out += teamPart.view();
-  // ；B + M = R
-  out += separator_;
-  out += salesPart.view();
-  out += kPlus;
-  AppendOperand(teamPart.view(), out);
-  out += kEquals;
-  out += working.resultText.view();
+  out += line.view();
 }
 
 }  // namespace quorvane::ledger

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/commission.h"
+#include "calc/numeric_text.h"
 #include "ledger/text/encoding.h"
 
 namespace quorvane::ledger {
@@ -21,8 +23,8 @@ namespace quorvane::ledger {
 // character exists in code page 936, so a GBK ledger holds it as it is.
 //
 // One writer serves a whole ledger: the fixed texts are made once in the table's encoding, and
-// the texts of the rule's constants (base costs, rates, the team factor) are kept from row to
-// row while they stay the same.
+// the texts of the numbers that come back row after row (the rule's constants, the usual
+// prices, quantities and team commissions) are kept rather than formatted again.
 class WorkingWriter {
  public:
   explicit WorkingWriter(Encoding encoding);
@@ -32,14 +34,16 @@ class WorkingWriter {
   void Append(const CommissionWorking& working, std::string& out);
 
  private:
-  // A fixed text around a number that changes rarely, made again only when the number changes.
-  struct CachedText {
-    std::uint64_t bits = 0;
-    bool made = false;
-    std::string text;
+  // The window's text of a number, formatted once and kept while its slot in the memo is not
+  // taken by another number. Valid until the next call.
+  const NumberText& Text(double value);
+
+  struct Memo {
+    std::uint64_t bits;  // the number's bits
+    NumberText text;
   };
-  const std::string& Around(CachedText& cache, std::string_view before, double value,
-                            std::string_view after);
+  static constexpr int kMemoBits = 12;
+  std::vector<Memo> memo_;  // slots by a hash of the bits, each starting as 0 and its text
 
   // The rule's names up to the first operand, "正规·商超·S4-S7·新客户：(", indexed by
   // RuleIndex.
@@ -47,9 +51,6 @@ class WorkingWriter {
   std::string times_;       // " × "
   std::string closeTimes_;  // ") × "
   std::string separator_;   // "；" between the steps
-  CachedText baseCost_;     // " - 0.028) × "
-  CachedText rate_;         // " × 0.3 = "
-  CachedText teamFactor_;   // " × 0.3 = "
 };
 
 }  // namespace quorvane::ledger
