@@ -143,7 +143,7 @@ void DecimalSum::AddScaled(std::uint64_t significand, int exponent, bool negativ
   const std::uint64_t parts[3] = {low % base, low / base + high % base, high / base};
   for (unsigned i = 0; i < 3; ++i) {
     // A part beyond the last limb is zero: the caller's range check keeps every digit within.
-    if (parts[i] != 0 && limb + i < static_cast<unsigned>(kLimbCount)) {
+    if (parts[i] != 0 && limb + i < kLimbCount) {
       const auto part = static_cast<std::int64_t>(parts[i]);
       limbs_[limb + i] += negative ? -part : part;
     }
@@ -154,7 +154,7 @@ void DecimalSum::AddScaled(std::uint64_t significand, int exponent, bool negativ
 }
 
 void DecimalSum::Normalize() noexcept {
-  for (int i = 0; i + 1 < kLimbCount; ++i) {
+  for (std::size_t i = 0; i + 1 < kLimbCount; ++i) {
     const std::int64_t carry = FloorDivide(limbs_[i], kLimbBase);
     limbs_[i] -= carry * kLimbBase;
     limbs_[i + 1] += carry;
@@ -166,7 +166,7 @@ DecimalSum& DecimalSum::operator+=(const DecimalSum& other) noexcept {
   DecimalSum settled = other;
   settled.Normalize();
   Normalize();
-  for (int i = 0; i < kLimbCount; ++i) {
+  for (std::size_t i = 0; i < kLimbCount; ++i) {
     limbs_[i] += settled.limbs_[i];
   }
   Normalize();
@@ -191,7 +191,7 @@ std::array<std::int64_t, DecimalSum::kLimbCount> DecimalSum::Magnitude(
 std::string DecimalSum::Text() const {
   bool negative = false;
   const auto limbs = Magnitude(negative);
-  int top = kLimbCount - 1;
+  int top = static_cast<int>(kLimbCount) - 1;
   while (top >= 0 && limbs[static_cast<std::size_t>(top)] == 0) {
     --top;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ class DecimalSum {
   static constexpr std::int64_t kLimbBase = 1'000'000'000;
   static constexpr int kFractionLimbs = 38;  // 342 digits after the point
   static constexpr int kIntegerLimbs = 37;   // 333 digits before it
-  static constexpr int kLimbCount = kFractionLimbs + kIntegerLimbs;
+  static constexpr std::size_t kLimbCount = kFractionLimbs + kIntegerLimbs;
   // Each Add changes a limb by less than 2 * kLimbBase, so this many of them cannot overflow
   // one; carries are settled before.
   static constexpr std::uint32_t kAddsBeforeCarry = std::uint32_t{1} << 31;
