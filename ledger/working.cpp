@@ -26,8 +26,8 @@ std::size_t RuleIndex(Working::Platform platform, Working::MessageType messageTy
 }
 
 // Builds one working in a buffer on the stack, so that the caller's string grows once per row.
-// The longest working is well below the buffer's size: a rule's name of at most 44 bytes, nine
-// numbers of at most 20 characters with their brackets and the fixed texts between them.
+// The longest working takes at most 312 bytes: a rule's name of 36, eleven numbers of at most 20
+// characters each with their brackets, and 34 of fixed texts between them.
 class Line {
  public:
   void Put(std::string_view text) noexcept {

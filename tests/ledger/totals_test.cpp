@@ -8,6 +8,11 @@
 #include "tests/support/cp936.h"
 
 namespace quorvane::ledger {
+
+void PrintTo(Encoding encoding, std::ostream* os) {
+  *os << (encoding == Encoding::kUtf8 ? "UTF-8" : "GBK");
+}
+
 namespace {
 
 // A cell as the test expects it: the UTF-8 text and whether it is a number.
