@@ -34,14 +34,21 @@ class Line {
     std::memcpy(next_, text.data(), text.size());
     next_ += text.size();
   }
+  // A number's text: the whole of its fixed-size buffer is copied, which the compiler does in
+  // two moves, and the line moves on by the text's length.
+  void Put(const NumberText& number) noexcept {
+    std::memcpy(next_, number.view().data(), NumberText::kCapacity);
+    next_ += number.view().size();
+  }
   // A number after an operator: in brackets when it is negative, so that "× -5" never appears.
-  void PutOperand(std::string_view text) noexcept {
-    if (text.front() == '-') {
+  void PutOperand(const NumberText& number) noexcept {
+    const bool negative = number.view().front() == '-';
+    if (negative) {
       *next_++ = '(';
-      Put(text);
+    }
+    Put(number);
+    if (negative) {
       *next_++ = ')';
-    } else {
-      Put(text);
     }
   }
   std::string_view view() const noexcept {
@@ -49,6 +56,7 @@ class Line {
   }
 
  private:
+  // Room for the longest line and the slack of one number's whole buffer after it.
   char chars_[512];
   char* next_ = chars_;
 };
@@ -98,35 +106,35 @@ void WorkingWriter::Append(const CommissionWorking& working, std::string& out) {
   // (P - base cost) × Q × rate = B
   line.Put(ruleNames_[RuleIndex(working.platform, working.messageType, working.salesLevel,
                                 working.customer)]);
-  line.Put(Text(working.unitPrice).view());
+  line.Put(Text(working.unitPrice));
   line.Put(kMinus);
-  line.PutOperand(Text(working.baseCost).view());
+  line.PutOperand(Text(working.baseCost));
   line.Put(closeTimes_);
-  line.PutOperand(Text(working.quantity).view());
+  line.PutOperand(Text(working.quantity));
   line.Put(times_);
-  line.PutOperand(Text(working.commissionRate).view());
+  line.PutOperand(Text(working.commissionRate));
   line.Put(kEquals);
   if (working.salesLevel == Working::SalesLevel::kS1ToS3) {
     // B is the result: its text is the one the run wrote.
-    line.Put(working.resultText.view());
+    line.Put(working.resultText);
   } else {
     const NumberText salesPart = Text(working.salesPart);
-    line.Put(salesPart.view());
+    line.Put(salesPart);
     // ；T × team factor = M
     line.Put(separator_);
-    line.Put(Text(working.teamCommission).view());
+    line.Put(Text(working.teamCommission));
     line.Put(times_);
-    line.PutOperand(Text(working.teamFactor).view());
+    line.PutOperand(Text(working.teamFactor));
     line.Put(kEquals);
     const NumberText teamPart = Text(working.teamPart);
-    line.Put(teamPart.view());
+    line.Put(teamPart);
     // ；B + M = R
     line.Put(separator_);
-    line.Put(salesPart.view());
+    line.Put(salesPart);
     line.Put(kPlus);
-    line.PutOperand(teamPart.view());
+    line.PutOperand(teamPart);
     line.Put(kEquals);
-    line.Put(working.resultText.view());
+    line.Put(working.resultText);
   }
   out += line.view();
 }
