@@ -44,6 +44,7 @@ class FixedForm final : public FormAccess {
   bool s4ToS7_;
 };
 
+// The window's click, which keeps no record of the working.
 void BM_OnCalculateClicked(benchmark::State& state) {
   FixedForm form(state.range(0) != 0);
   for (auto _ : state) {
@@ -51,6 +52,17 @@ void BM_OnCalculateClicked(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OnCalculateClicked)->ArgName("s4_s7")->Arg(0)->Arg(1);
+
+// The ledger's: the same run, recording its working.
+void BM_OnCalculateClickedWithWorking(benchmark::State& state) {
+  FixedForm form(state.range(0) != 0);
+  CommissionWorking working;
+  for (auto _ : state) {
+    OnCalculateClicked(form, &working);
+    benchmark::DoNotOptimize(working);
+  }
+}
+BENCHMARK(BM_OnCalculateClickedWithWorking)->ArgName("s4_s7")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace quorvane

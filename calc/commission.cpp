@@ -21,13 +21,7 @@ constexpr std::string_view kCustomerTypeMissing =  // 客户类型选择错误
 
 constexpr double kTeamCommissionFactor = 0.3;
 
-enum class SalesLevel { kS1ToS3, kS4ToS7 };
-
-struct Rule {
-  double baseCost;
-  SalesLevel salesLevel;
-  double commissionRate;
-};
+using Working = CommissionWorking;
 
 // The first of two options of a group that is selected; the second is asked only when the
 // first is not.
@@ -41,52 +35,48 @@ std::optional<bool> FirstOptionSelected(FormAccess& form, Control first, Control
   return std::nullopt;
 }
 
-std::optional<SalesLevel> AskSalesLevel(FormAccess& form) {
-  const auto s1ToS3 = FirstOptionSelected(form, role::kLevelS1ToS3, role::kLevelS4ToS7);
-  if (!s1ToS3) {
-    return std::nullopt;
-  }
-  return *s1ToS3 ? SalesLevel::kS1ToS3 : SalesLevel::kS4ToS7;
-}
-
 // Asks the selections in the order platform type, message type (正规 only), sales level,
-// customer type; the first missing one is reported and ends the command. No edit box is read
-// before every selection the rule needs is known.
-std::optional<Rule> ChooseRule(FormAccess& form) {
-  Rule rule{};
+// customer type, and notes the rule they choose; the first missing one is reported and ends the
+// command. No edit box is read before every selection the rule needs is known.
+bool ChooseRule(FormAccess& form, Working& rule) {
   const auto regularPlatform =
       FirstOptionSelected(form, role::kRegularPlatform, role::kBigFourPlatform);
   if (!regularPlatform) {
     form.ShowMessage(kPlatformTypeMissing, kOkButtonOnly, kErrorTitle);
-    return std::nullopt;
+    return false;
   }
+  rule.platform = *regularPlatform ? Working::Platform::kRegular : Working::Platform::kBigFour;
   if (*regularPlatform) {
     // 正规: the base cost follows the message type.
     const auto supermarket =
         FirstOptionSelected(form, role::kSupermarketMessages, role::kIndustryMessages);
     if (!supermarket) {
       form.ShowMessage(kMessageTypeMissing, kOkButtonOnly, kErrorTitle);
-      return std::nullopt;
+      return false;
     }
+    rule.messageType =
+        *supermarket ? Working::MessageType::kSupermarket : Working::MessageType::kIndustry;
     rule.baseCost = *supermarket ? 0.028 : 0.025;
   }
-  const auto salesLevel = AskSalesLevel(form);
-  if (!salesLevel) {
+  const auto s1ToS3 = FirstOptionSelected(form, role::kLevelS1ToS3, role::kLevelS4ToS7);
+  if (!s1ToS3) {
     form.ShowMessage(kSalesLevelMissing, kOkButtonOnly, kErrorTitle);
-    return std::nullopt;
+    return false;
   }
-  rule.salesLevel = *salesLevel;
+  rule.salesLevel = *s1ToS3 ? Working::SalesLevel::kS1ToS3 : Working::SalesLevel::kS4ToS7;
   if (!*regularPlatform) {
     // 四大: the base cost follows the sales level; the message type is never asked.
-    rule.baseCost = *salesLevel == SalesLevel::kS1ToS3 ? 0.045 : 0.04;
+    rule.messageType = Working::MessageType::kSupermarket;  // not asked: no meaning here
+    rule.baseCost = *s1ToS3 ? 0.045 : 0.04;
   }
   const auto newCustomer = FirstOptionSelected(form, role::kNewCustomer, role::kExistingCustomer);
   if (!newCustomer) {
     form.ShowMessage(kCustomerTypeMissing, kOkButtonOnly, kErrorTitle);
-    return std::nullopt;
+    return false;
   }
+  rule.customer = *newCustomer ? Working::Customer::kNew : Working::Customer::kExisting;
   rule.commissionRate = *newCustomer ? 0.3 : 0.2;
-  return rule;
+  return true;
 }
 
 double ReadNumber(FormAccess& form, Control editBox) {
@@ -94,33 +84,42 @@ double ReadNumber(FormAccess& form, Control editBox) {
 }
 
 // Every operation is done in the extended format and rounded to double exactly where the
-// finance department's rule rounds; only D × Q stays extended.
-double Commission(FormAccess& form, const Rule& rule) {
-  const double unitPrice = ReadNumber(form, role::kUnitPrice);
-  const double netUnitPrice =
-      (Extended::FromDouble(unitPrice) - Extended::FromDouble(rule.baseCost)).ToDouble();
-  const double quantity = ReadNumber(form, role::kQuantity);
-  const Extended netAmount = Extended::FromDouble(netUnitPrice) * Extended::FromDouble(quantity);
-  const double salesPart = (netAmount * Extended::FromDouble(rule.commissionRate)).ToDouble();
-  if (rule.salesLevel == SalesLevel::kS1ToS3) {
-    return salesPart;
+// finance department's rule rounds; only D × Q stays extended. Each operand and rounded value
+// goes into the record as it is formed.
+void Compute(FormAccess& form, Working& w) {
+  w.unitPrice = ReadNumber(form, role::kUnitPrice);
+  w.netUnitPrice =
+      (Extended::FromDouble(w.unitPrice) - Extended::FromDouble(w.baseCost)).ToDouble();
+  w.quantity = ReadNumber(form, role::kQuantity);
+  const Extended netAmount =
+      Extended::FromDouble(w.netUnitPrice) * Extended::FromDouble(w.quantity);
+  w.salesPart = (netAmount * Extended::FromDouble(w.commissionRate)).ToDouble();
+  if (w.salesLevel == Working::SalesLevel::kS1ToS3) {
+    w.teamCommission = w.teamFactor = w.teamPart = 0;
+    w.result = w.salesPart;
+    return;
   }
-  const double teamCommission = ReadNumber(form, role::kTeamCommission);
-  const double teamPart =
-      (Extended::FromDouble(teamCommission) * Extended::FromDouble(kTeamCommissionFactor))
-          .ToDouble();
-  return (Extended::FromDouble(salesPart) + Extended::FromDouble(teamPart)).ToDouble();
+  w.teamCommission = ReadNumber(form, role::kTeamCommission);
+  w.teamFactor = kTeamCommissionFactor;
+  w.teamPart =
+      (Extended::FromDouble(w.teamCommission) * Extended::FromDouble(w.teamFactor)).ToDouble();
+  w.result = (Extended::FromDouble(w.salesPart) + Extended::FromDouble(w.teamPart)).ToDouble();
 }
 
 }  // namespace
 
-void OnCalculateClicked(FormAccess& form) {
-  const auto rule = ChooseRule(form);
-  if (!rule) {
+void OnCalculateClicked(FormAccess& form, CommissionWorking* working) {
+  // Without a caller's record the run works in one of its own, which costs nothing to make.
+  CommissionWorking ownRecord;
+  CommissionWorking& record = working != nullptr ? *working : ownRecord;
+  record.completed = false;
+  if (!ChooseRule(form, record)) {
     return;
   }
-  const double individualCommission = Commission(form, *rule);
-  form.SetText(role::kIndividualCommission, NumberToText(individualCommission).view());
+  Compute(form, record);
+  record.resultText = NumberToText(record.result);
+  record.completed = true;
+  form.SetText(role::kIndividualCommission, record.resultText.view());
 }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/numeric_text.h"
 #include "tests/support/cp936.h"
 #include "tests/support/table_form.h"
 
@@ -146,6 +147,113 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xA1\xA1"
                   "10",
                   "100", " 5d1 ", "313.8"}));  // ideographic space
+
+// The working a run records: the options it chose and every value it used, with unit price 10,
+// quantity 100 and team commission 50. The run with a record behaves exactly as the window's.
+struct WorkingCase {
+  const char* selected;
+  CommissionWorking::Platform platform;
+  CommissionWorking::MessageType messageType;
+  CommissionWorking::SalesLevel salesLevel;
+  CommissionWorking::Customer customer;
+  double baseCost;
+  double rate;
+  double netUnitPrice;
+  double salesPart;
+  double teamCommission, teamFactor, teamPart;  // 0 under S1-S3
+  const char* result;
+};
+void PrintTo(const WorkingCase& working, std::ostream* os) {
+  *os << "selected " << working.selected;
+}
+
+class RecordedWorking : public ::testing::TestWithParam<WorkingCase> {};
+
+TEST_P(RecordedWorking, HoldsTheChoicesAndEveryValueTheRunUsed) {
+  const WorkingCase& expected = GetParam();
+  TableForm window(expected.selected, Inputs("10", "100", "50"));
+  OnCalculateClicked(window);
+  TableForm form(expected.selected, Inputs("10", "100", "50"));
+  CommissionWorking working;
+  OnCalculateClicked(form, &working);
+  EXPECT_EQ(form.log, window.log);
+  EXPECT_EQ(form.Text(Control::编辑框4), expected.result);
+
+  ASSERT_TRUE(working.completed);
+  EXPECT_EQ(working.platform, expected.platform);
+  EXPECT_EQ(working.messageType, expected.messageType);
+  EXPECT_EQ(working.salesLevel, expected.salesLevel);
+  EXPECT_EQ(working.customer, expected.customer);
+  EXPECT_EQ(working.unitPrice, 10);
+  EXPECT_EQ(working.baseCost, expected.baseCost);
+  EXPECT_EQ(working.netUnitPrice, expected.netUnitPrice);
+  EXPECT_EQ(working.quantity, 100);
+  EXPECT_EQ(working.commissionRate, expected.rate);
+  EXPECT_EQ(working.salesPart, expected.salesPart);
+  EXPECT_EQ(working.teamCommission, expected.teamCommission);
+  EXPECT_EQ(working.teamFactor, expected.teamFactor);
+  EXPECT_EQ(working.teamPart, expected.teamPart);
+  EXPECT_EQ(working.resultText.view(), expected.result);
+  EXPECT_EQ(NumberToText(working.result).view(), expected.result);
+}
+
+using W = CommissionWorking;
+constexpr auto kRegular = W::Platform::kRegular;
+constexpr auto kBigFour = W::Platform::kBigFour;
+constexpr auto kSupermarket = W::MessageType::kSupermarket;
+constexpr auto kIndustry = W::MessageType::kIndustry;
+constexpr auto kS1ToS3 = W::SalesLevel::kS1ToS3;
+constexpr auto kS4ToS7 = W::SalesLevel::kS4ToS7;
+constexpr auto kNew = W::Customer::kNew;
+constexpr auto kExisting = W::Customer::kExisting;
+
+// B as the rule forms it, worked out apart in exact arithmetic: (10 - 0.028) rounds to the double
+// 9.972, and 9.972 × 100 × 0.3 to 299.15999999999997, which the window shows as 299.16.
+INSTANTIATE_TEST_SUITE_P(
+    TwelveRules, RecordedWorking,
+    ::testing::Values(WorkingCase{"5713", kRegular, kSupermarket, kS1ToS3, kNew, 0.028, 0.3, 9.972,
+                                  299.15999999999997, 0, 0, 0, "299.16"},
+                      WorkingCase{"5714", kRegular, kSupermarket, kS1ToS3, kExisting, 0.028, 0.2,
+                                  9.972, 199.44, 0, 0, 0, "199.44"},
+                      WorkingCase{"5723", kRegular, kSupermarket, kS4ToS7, kNew, 0.028, 0.3, 9.972,
+                                  299.15999999999997, 50, 0.3, 15, "314.16"},
+                      WorkingCase{"5724", kRegular, kSupermarket, kS4ToS7, kExisting, 0.028, 0.2,
+                                  9.972, 199.44, 50, 0.3, 15, "214.44"},
+                      WorkingCase{"5813", kRegular, kIndustry, kS1ToS3, kNew, 0.025, 0.3, 9.975,
+                                  299.25, 0, 0, 0, "299.25"},
+                      WorkingCase{"5814", kRegular, kIndustry, kS1ToS3, kExisting, 0.025, 0.2,
+                                  9.975, 199.5, 0, 0, 0, "199.5"},
+                      WorkingCase{"5823", kRegular, kIndustry, kS4ToS7, kNew, 0.025, 0.3, 9.975,
+                                  299.25, 50, 0.3, 15, "314.25"},
+                      WorkingCase{"5824", kRegular, kIndustry, kS4ToS7, kExisting, 0.025, 0.2,
+                                  9.975, 199.5, 50, 0.3, 15, "214.5"},
+                      WorkingCase{"613", kBigFour, kSupermarket, kS1ToS3, kNew, 0.045, 0.3, 9.955,
+                                  298.65, 0, 0, 0, "298.65"},
+                      WorkingCase{"614", kBigFour, kSupermarket, kS1ToS3, kExisting, 0.045, 0.2,
+                                  9.955, 199.10000000000002, 0, 0, 0, "199.1"},
+                      WorkingCase{"623", kBigFour, kSupermarket, kS4ToS7, kNew, 0.04, 0.3, 9.96,
+                                  298.8, 50, 0.3, 15, "313.8"},
+                      WorkingCase{"624", kBigFour, kSupermarket, kS4ToS7, kExisting, 0.04, 0.2,
+                                  9.96, 199.20000000000002, 50, 0.3, 15, "214.2"},
+                      // 四大 never asks the message type: an 行业 selection there leaves no trace.
+                      WorkingCase{"6823", kBigFour, kSupermarket, kS4ToS7, kNew, 0.04, 0.3, 9.96,
+                                  298.8, 50, 0.3, 15, "313.8"}));
+
+// A run that stops at a missing selection says so in the record, whatever an earlier run left
+// there.
+TEST(RecordedWorking, IsNotCompletedWhenASelectionIsMissing) {
+  CommissionWorking working;
+  TableForm complete("5723", Inputs("10", "100", "50"));
+  OnCalculateClicked(complete, &working);
+  ASSERT_TRUE(working.completed);
+  for (const char* selected : {"", "5", "57", "572", "62"}) {
+    TableForm form(selected, Inputs("10", "100", "50"));
+    OnCalculateClicked(form, &working);
+    EXPECT_FALSE(working.completed) << selected;
+    EXPECT_EQ(form.Text(Control::编辑框4), "previous") << selected;
+    EXPECT_EQ(form.messages.size(), 1u) << selected;
+  }
+}
 
 // Every click starts afresh: nothing of an earlier click carries over to the next one.
 TEST(CalculateClicked, EachClickAsksAndReadsAgain) {

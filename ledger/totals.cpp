@@ -1,0 +1,102 @@
+#include "ledger/totals.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace quorvane::ledger {
+namespace {
+
+// The labels of a spreadsheet's total rows in each encoding.
+constexpr std::string_view kTotalLabelsUtf8[] = {"合计", "总计", "小计"};
+constexpr std::string_view kTotalLabelsGbk[] = {"\xBA\xCF\xBC\xC6", "\xD7\xDC\xBC\xC6",
+                                                "\xD0\xA1\xBC\xC6"};
+
+}  // namespace
+
+bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept {
+  const auto& labels = encoding == Encoding::kUtf8 ? kTotalLabelsUtf8 : kTotalLabelsGbk;
+  return std::find(std::begin(labels), std::end(labels), trimmedCell) != std::end(labels);
+}
+
+Totals::Totals(Encoding encoding) : encoding_(encoding), noName_(FromUtf8("（无）", encoding)) {}
+
+Totals::Person& Totals::Find(std::string_view name) {
+  if (name.empty()) {
+    if (unnamed_ == kNone) {
+      unnamed_ = people_.size();
+      people_.emplace_back().name = noName_;
+    }
+    last_ = unnamed_;
+    return people_[last_];
+  }
+  if (last_ != kNone && last_ != unnamed_ && people_[last_].name == name) {
+    return people_[last_];
+  }
+  const auto found = index_.find(name);
+  if (found != index_.end()) {
+    last_ = found->second;
+  } else {
+    last_ = people_.size();
+    people_.emplace_back().name = name;
+    index_.emplace(name, last_);
+  }
+  return people_[last_];
+}
+
+bool Totals::AddRow(std::string_view name, bool computed, std::string_view commission) {
+  if (IsTotalRowLabel(name, encoding_)) {
+    return false;
+  }
+  Person& person = Find(name);
+  if (computed && person.sum.Add(commission)) {
+    ++person.computed;
+  } else {
+    ++person.withMessage;
+  }
+  return true;
+}
+
+std::string Totals::GrandTotal() const {
+  DecimalSum total;
+  for (const Person& person : people_) {
+    total += person.sum;
+  }
+  return total.Text();
+}
+
+void Totals::AddCell(TotalsTable::Row& row, std::string text, bool number) {
+  const std::string& kept = texts_.emplace_back(std::move(text));
+  row.cells.push_back({row.cells.size(), kept, number});
+}
+
+const TotalsTable& Totals::Table() {
+  texts_.clear();
+  table_.rows.clear();
+  table_.rows.reserve(people_.size() + 2);
+
+  TotalsTable::Row& header = table_.rows.emplace_back();
+  for (const char* name : {"销售员", "算出行数", "带提示行数", "个提合计"}) {
+    AddCell(header, FromUtf8(name, encoding_), false);
+  }
+  const auto addLine = [&](std::string name, std::uint64_t computed, std::uint64_t withMessage,
+                           const DecimalSum& sum) {
+    TotalsTable::Row& line = table_.rows.emplace_back();
+    AddCell(line, std::move(name), false);
+    AddCell(line, std::to_string(computed), true);
+    AddCell(line, std::to_string(withMessage), true);
+    AddCell(line, sum.Text(), sum.RoundTripsThroughDouble());
+  };
+  std::uint64_t computed = 0;
+  std::uint64_t withMessage = 0;
+  DecimalSum total;
+  for (const Person& person : people_) {
+    addLine(person.name, person.computed, person.withMessage, person.sum);
+    computed += person.computed;
+    withMessage += person.withMessage;
+    total += person.sum;
+  }
+  addLine(FromUtf8("合计", encoding_), computed, withMessage, total);
+  return table_;
+}
+
+}  // namespace quorvane::ledger
