@@ -9,6 +9,8 @@
 #include "ledger/cells.h"
 #include "ledger/columns.h"
 #include "ledger/row_form.h"
+#include "ledger/totals.h"
+#include "ledger/working.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -97,7 +99,8 @@ class LedgerRun {
       : table_(table),
         options_(options),
         texts_(table.encoding(), options.groupBy.value_or(std::string(kDefaultGroupColumn))),
-        form_(texts_, table.UsesDecimalPoint()) {}
+        form_(texts_, table.UsesDecimalPoint()),
+        workingWriter_(table.encoding()) {}
 
   LedgerSummary Run() {
     summary_.description = table_.Description();
@@ -120,7 +123,11 @@ class LedgerRun {
                         " 行里没有表头：表头须有这些列：平台类型、短信类型、销售类型、客户类型、"
                         "单价、数量");
     }
-    summary_.totalsWritten = table_.Finish(nullptr);
+    if (totals_) {
+      summary_.salespeople = totals_->salespeople();
+      summary_.grandTotal = totals_->GrandTotal();
+    }
+    summary_.totalsWritten = table_.Finish(totals_ ? &totals_->Table() : nullptr);
     return summary_;
   }
 
@@ -140,6 +147,9 @@ class LedgerRun {
       throw LedgerError("表头里没有“" + *options_.groupBy + "”这一列（--group-by 指定的）");
     }
     summary_.grouped = places_.At(Column::kSalesperson).has_value();
+    if (summary_.grouped) {
+      totals_.emplace(texts_.encoding, texts_.Name(Column::kSalesperson));
+    }
 
     // Output columns that the header lacks go after the columns the table uses, in this order.
     std::vector<OutputCell> added;
@@ -210,7 +220,7 @@ class LedgerRun {
     form_.Start({selections, &CellOf(row, Column::kUnitPrice), &CellOf(row, Column::kQuantity),
                  &CellOf(row, Column::kTeamCommission)});
     if (refused_.empty()) {
-      OnCalculateClicked(form_);
+      OnCalculateClicked(form_, &record_);
       if (!form_.shownMessage().empty()) {
         // A missing selection: the window's own message.
         if (texts_.encoding == Encoding::kGbk) {
@@ -222,6 +232,9 @@ class LedgerRun {
         result = form_.result();
         if (!IsFiniteNumberText(result)) {
           note_ = texts_.notAUsableAmount;
+        }
+        if (options_.working) {
+          workingWriter_.Append(record_, working_);
         }
       }
     } else {
@@ -241,7 +254,17 @@ class LedgerRun {
       WordRefusals();
     }
 
-    if (!result.empty() && note_.empty()) {
+    const bool computed = !result.empty() && note_.empty();
+    if (totals_) {
+      // A total row's label in the name column of a sale is no salesperson: the row counts
+      // under （无）, so that the totals still add up to the 个提 column.
+      std::string_view name = TrimCell(CellOf(row, Column::kSalesperson).text, texts_);
+      if (IsTotalRowLabel(name, texts_.encoding)) {
+        name = {};
+      }
+      totals_->AddRow(name, computed, result);
+    }
+    if (computed) {
       ++summary_.computed;
     } else {
       ++summary_.withMessage;
@@ -287,6 +310,9 @@ class LedgerRun {
   const LedgerOptions& options_;
   LedgerTexts texts_;
   RowForm form_;
+  CommissionWorking record_;
+  WorkingWriter workingWriter_;
+  std::optional<Totals> totals_;
   ColumnPlaces places_;
   LedgerSummary summary_;
   std::vector<RefusedCell> refused_;

@@ -24,7 +24,8 @@ struct RefusedCell {
 // no result.
 class RowForm final : public FormAccess {
  public:
-  RowForm(const LedgerTexts& texts, bool decimalPoint) : texts_(texts), decimalPoint_(decimalPoint) {}
+  RowForm(const LedgerTexts& texts, bool decimalPoint)
+      : texts_(texts), decimalPoint_(decimalPoint) {}
 
   struct Row {
     std::array<Selection, 4> selections;  // platform, message, sales level, customer type

@@ -18,7 +18,10 @@ bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept {
   return std::find(std::begin(labels), std::end(labels), trimmedCell) != std::end(labels);
 }
 
-Totals::Totals(Encoding encoding) : encoding_(encoding), noName_(FromUtf8("（无）", encoding)) {}
+Totals::Totals(Encoding encoding, std::string groupColumn)
+    : encoding_(encoding),
+      groupColumn_(groupColumn.empty() ? FromUtf8("销售员", encoding) : std::move(groupColumn)),
+      noName_(FromUtf8("（无）", encoding)) {}
 
 Totals::Person& Totals::Find(std::string_view name) {
   if (name.empty()) {
@@ -75,7 +78,8 @@ const TotalsTable& Totals::Table() {
   table_.rows.reserve(people_.size() + 2);
 
   TotalsTable::Row& header = table_.rows.emplace_back();
-  for (const char* name : {"销售员", "算出行数", "带提示行数", "个提合计"}) {
+  AddCell(header, groupColumn_, false);
+  for (const char* name : {"算出行数", "带提示行数", "个提合计"}) {
     AddCell(header, FromUtf8(name, encoding_), false);
   }
   const auto addLine = [&](std::string name, std::uint64_t computed, std::uint64_t withMessage,

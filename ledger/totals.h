@@ -23,7 +23,9 @@ bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept;
 // line 合计 over all of them. Rows without a name are totalled under （无）.
 class Totals {
  public:
-  explicit Totals(Encoding encoding);
+  // `groupColumn` names the first column, in the table's encoding: the name of the column the
+  // rows are grouped by (销售员 when empty).
+  explicit Totals(Encoding encoding, std::string groupColumn = {});
   Totals(const Totals&) = delete;
   Totals& operator=(const Totals&) = delete;
 
@@ -39,10 +41,11 @@ class Totals {
   // The sum of every computed row's 个提, in full plain decimal (ASCII, as in either encoding).
   std::string GrandTotal() const;
 
-  // The totals as a table in the table's encoding: the header 销售员, 算出行数, 带提示行数,
-  // 个提合计, a line per salesperson and the line 合计. Counts are number cells; a sum is one
-  // when it survives the trip through a double (DecimalSum::RoundTripsThroughDouble), and text
-  // otherwise. The table's texts belong to this object and stay valid until the next call.
+  // The totals as a table in the table's encoding: the header 销售员 (or the column grouped by),
+  // 算出行数, 带提示行数, 个提合计, a line per salesperson and the line 合计. Counts are number
+  // cells; a sum is one when it survives the trip through a double
+  // (DecimalSum::RoundTripsThroughDouble), and text otherwise. The table's texts belong to this
+  // object and stay valid until the next call.
   const TotalsTable& Table();
 
  private:
@@ -67,6 +70,7 @@ class Totals {
   void AddCell(TotalsTable::Row& row, std::string text, bool number);
 
   Encoding encoding_;
+  std::string groupColumn_;
   std::string noName_;  // （无）
   std::vector<Person> people_;
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;

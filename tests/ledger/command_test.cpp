@@ -41,7 +41,8 @@ const std::string kLedger =
     "2026-11-02,正规,商超,S1,新客户,10,100\r\n";
 const std::string kLedgerOutput =
     "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示,明细\r\n"
-    "2026-11-02,正规,商超,S1,新客户,10,100,299.16,,\r\n";
+    "2026-11-02,正规,商超,S1,新客户,10,100,299.16,,"
+    "正规·商超·S1-S3·新客户：(10 - 0.028) × 100 × 0.3 = 299.16\r\n";
 
 // Standard input read from a file while the object lives.
 class StandardInputFrom {

@@ -106,6 +106,7 @@ LedgerOptions WithoutWorking() {
   return options;
 }
 
+const std::string kH = "平台类型,短信类型,销售类型,客户类型,单价,数量";
 const Cells kHeader = {"平台类型", "短信类型", "销售类型", "客户类型", "单价", "数量", "团提"};
 
 // What the window shows for a row: the texts of 编辑框4 and of the message box, both in code
@@ -465,6 +466,68 @@ TEST(LedgerFormsTest, SeparatorsLineBreaksAndUtf16AreWrittenBackAsTheyCame) {
   }
 }
 
+// 明细: the working of the run that gave the 个提, for every computed row (even one whose result
+// is no usable amount), and nothing where cells were refused or a selection was missing.
+TEST(LedgerWorkingTest, EveryComputedRowShowsItsWorking) {
+  const Outcome outcome = Process(Join(kHeader) +
+                                  "\n正规,商超,S4,新客户,10,100,50\n四大,,S1,老客户,0.06,200000,\n"
+                                  "正规,商超,S1,新客户,1e308,1e10,\n正规,商超,S1,新客户,x,1,\n"
+                                  "正规,,S1,新客户,10,100,\n");
+  const Written written(outcome.output);
+  EXPECT_EQ(written.At(2, "明细"),
+            "正规·商超·S4-S7·新客户：(10 - 0.028) × 100 × 0.3 = 299.16；50 × 0.3 = 15；"
+            "299.16 + 15 = 314.16");
+  EXPECT_EQ(written.At(3, "明细"), "四大·S1-S3·老客户：(0.06 - 0.045) × 200000 × 0.2 = 600");
+  EXPECT_EQ(written.At(4, "明细"),
+            "正规·商超·S1-S3·新客户：(1e+308 - 0.028) × 10000000000 × 0.3 = "
+            "1.#INF");
+  EXPECT_EQ(written.At(5, "明细"), "");
+  EXPECT_EQ(written.At(6, "明细"), "");
+  // In a GBK ledger, in GBK.
+  const Outcome gbk = Process(Cp936(Join(kHeader) + "\n正规,商超,S4,新客户,10,100,50\n"));
+  EXPECT_EQ(Written(gbk.output, 1, ',', Encoding::kGbk).At(2, "明细"), written.At(2, "明细"));
+}
+
+// Each salesperson's rows, counted and summed exactly from the 个提 texts, in the order the
+// salespeople first appear; the totals file has the ledger's own form.
+TEST(LedgerTotalsTest, EachSalespersonsRowsAreCountedAndSummedExactly) {
+  const std::string input =
+      "\xEF\xBB\xBF标题\t\t\t\t\t\t\t\r\n"
+      "销售员\t平台类型\t短信类型\t销售类型\t客户类型\t单价\t数量\t团提\r\n"
+      "林子墨\t正规\t商超\tS1\t新客户\t0.1\t1\t\r\n"         // 0.0216
+      " 周晓岚\u3000\t正规\t商超\tS1\t新客户\t0.1\t2\t\r\n"  // 0.0432, a name trimmed
+      "林子墨\t正规\t商超\tS1\t新客户\t0.3\t1\t\r\n"         // 0.0816
+      "林子墨\t正规\t商超\tS9\t新客户\t1\t1\t\r\n"           // refused
+      "\t正规\t商超\tS1\t新客户\t10\t100\t\r\n"              // no name
+      "周晓岚\t正规\t商超\tS1\t新客户\t1e308\t1e10\t\r\n"    // no usable amount
+      "合计\t\t\t\t\t\t\t\r\n";                              // a total row
+  const Outcome outcome = Process(input);
+  EXPECT_EQ(outcome.totals,
+            "\xEF\xBB\xBF销售员\t算出行数\t带提示行数\t个提合计\r\n"
+            "林子墨\t2\t1\t0.1032\r\n"
+            "周晓岚\t1\t1\t0.0432\r\n"
+            "（无）\t1\t0\t299.16\r\n"
+            "合计\t4\t2\t299.3064\r\n");
+  EXPECT_TRUE(outcome.summary.grouped);
+  EXPECT_TRUE(outcome.summary.totalsWritten);
+  EXPECT_EQ(outcome.summary.salespeople, 2u);
+  EXPECT_EQ(outcome.summary.grandTotal, "299.3064");
+
+  // Grouped by another column when asked; a column asked for and missing is refused.
+  LedgerOptions byCustomer;
+  byCustomer.groupBy = "客户";
+  const Outcome byColumn =
+      Process("客户," + kH + "\n青禾,正规,商超,S1,新客户,10,100\n", byCustomer);
+  EXPECT_EQ(byColumn.totals.substr(0, byColumn.totals.find('\n')),
+            "客户,算出行数,带提示行数,个提合计");
+  EXPECT_NE(byColumn.totals.find("青禾,1,0,299.16"), std::string::npos) << byColumn.totals;
+  EXPECT_THROW(Process(kH + "\n正规,商超,S1,新客户,10,100\n", byCustomer), LedgerError);
+  // Without a salesperson column, no totals.
+  const Outcome none = Process(kH + "\n正规,商超,S1,新客户,10,100\n");
+  EXPECT_FALSE(none.summary.grouped);
+  EXPECT_EQ(none.totals, "");
+}
+
 struct FileCase {
   const char* name;
   std::string input;
@@ -483,8 +546,6 @@ TEST_P(LedgerFiles, KeepEveryRecordAsItWasAndAddTheResults) {
     EXPECT_EQ(Process(c.input, WithoutWorking(), piece).output, c.output) << "piece " << piece;
   }
 }
-
-const std::string kH = "平台类型,短信类型,销售类型,客户类型,单价,数量";
 
 INSTANTIATE_TEST_SUITE_P(
     Spreadsheets, LedgerFiles,
