@@ -40,7 +40,8 @@ def load(path):
 
 
 def cell_state(cell, saved):
-    """What must not change in a cell: value or formula, saved result, style, comment."""
+    """What must not change in a cell: value or formula, saved result, style (openpyxl's indexes
+    into the styles part, which must itself be unchanged), comment, link."""
     comment = cell.comment.text if cell.comment else None
     return (cell.value, saved.value if saved is not None else None, tuple(cell._style),
             cell.data_type, comment, cell.hyperlink.target if cell.hyperlink else None)
@@ -217,6 +218,10 @@ class Checker:
 
         data_rows = sorted({row for (row, _), cell in cells.items()
                             if row > layout.header_row and cell.text != ""})
+        # A total row (合计, 总计, 小计 in any of its cells) may be kept as it is or given the
+        # window's message; it never gets a 个提.
+        total_rows = {row for (row, _), cell in cells.items()
+                      if cell.kind == "text" and cell.text.strip(SPACES) in TOTAL_ROW_NAMES}
         plans, asked = [], []
         for row in data_rows:
             selected, unknown = "", None
@@ -229,9 +234,7 @@ class Checker:
                 else:
                     selected += serial
             numbers = [at(row, name) for name in (PRICE, QUANTITY, TEAM)]
-            total = any(c.kind == "text" and c.text.strip(SPACES) in TOTAL_ROW_NAMES
-                        for (r, _), c in cells.items() if r == row)
-            plans.append((row, unknown, numbers, total))
+            plans.append((row, unknown, numbers, row in total_rows))
             asked.append((selected,) + tuple(c.text if c.kind in ("text", "number") else ""
                                              for c in numbers))
         outcomes = self.window_outcomes(asked)

@@ -6,8 +6,11 @@
 A correct output is made here by hand from each fixture, the way the ledger must write it: the
 ledger sheet's XML with 个提 and 提示 spliced in after each row's cells (the window's outcome for
 the row), the header's new cells in the style of its last cell, the dimension widened, every
-other entry copied with its compressed bytes. Each check must pass it. Then one fault at a time
-is planted in it, and each check that is meant to see that fault must report it.
+other entry copied with its compressed bytes, with and without a 汇总 sheet. Each check must
+pass it. Then one fault at a time is planted in it, and each check that is meant to see that
+fault must report it. Last, copies of a fixture with a cell the ledger must refuse (a quantity
+typed as text with a thousands separator, a formula without its saved result): the row with a
+提示 and no 个提 passes, the row paid as the window would read the cell does not.
 """
 import argparse
 import decimal
@@ -306,6 +309,36 @@ def faults(made, fixture):
     ]
 
 
+def refusals(fixture, window, work):
+    """Copies of the fixture, each with one cell that the ledger must refuse to read, as
+    (what, the copy, the cell's row, the 提示 it gets)."""
+    made = HandMade(fixture, window)
+    computed = sorted(r for r, (result, _) in made.outcomes.items() if result)
+    quantity = next(r for r in computed if made.at(r, QUANTITY).text == "150000")
+    team = next(r for r in computed if made.at(r, TEAM).kind == "number" and
+                made.at(r, TEAM).formula)
+    column = sheets.column_letters(made.layout.columns[QUANTITY])
+    team_column = sheets.column_letters(made.layout.columns[TEAM])
+    edits = [
+        ("a quantity typed as the text 150,000", quantity, "数量无法识别：150,000",
+         lambda xml: re.sub(rf'(<c r="{column}{quantity}"[^>]*?)(?: t="n")?>'
+                            r'<v>150000</v></c>',
+                            r'\1 t="inlineStr"><is><t>150,000</t></is></c>', xml)),
+        ("a 团提 formula without its saved result", team, "团提的公式没有保存结果",
+         lambda xml: re.sub(rf'(<c r="{team_column}{team}"[^>]*>(?:<f[^>]*>[^<]*</f>|<f[^>]*/>))'
+                            r'<v>[^<]*</v>', r"\1", xml)),
+    ]
+    copies = []
+    for number, (what, row, message, edit) in enumerate(edits, start=1):
+        copy = os.path.join(work, f"refused-{number}-input.xlsx")
+        changed = edit(made.xml)
+        if changed == made.xml:
+            raise RuntimeError(f"could not plant {what} in {fixture}")
+        write_package(fixture, copy, replace={made.part: changed.encode()})
+        copies.append((what, copy, row, message))
+    return copies
+
+
 def run_checks(fixture, output, window, profile, which):
     found = {}
     for name, check in (("cells", lambda: check_workbook.check(fixture, output, window)),
@@ -351,6 +384,24 @@ def main():
             print(f"{fault}: {check}: {problems[0] if problems else 'NOT SEEN'}")
             if not problems:
                 failures.append(f"{check} does not see: {fault}")
+    # A cell the ledger cannot read: the row gets a 提示 and no 个提, not the window's reading.
+    for what, copy, row, message in refusals(fixtures[0], args.window, args.work):
+        made = HandMade(copy, args.window)
+        paid = made.outcomes[row]
+        refused = dict(made.outcomes)
+        refused[row] = ("", message)
+        for outcomes, name in ((refused, "refused"), (made.outcomes, "paid")):
+            output = os.path.join(args.work, f"{os.path.basename(copy)}-{name}.xlsx")
+            made.write(output, sheet=made.sheet(outcomes))
+            problems = check_workbook.check(copy, output, args.window)
+            if name == "refused":
+                print(f"{what}, refused: cells: {'passed' if not problems else problems}")
+                if problems:
+                    failures.append(f"cells fails a correct output with {what}")
+            else:
+                print(f"{what}, paid {paid[0]}: cells: {problems[0] if problems else 'NOT SEEN'}")
+                if not problems:
+                    failures.append(f"cells does not see: {what} paid on")
     for failure in failures:
         print("FAILED:", failure)
     sys.exit(1 if failures else 0)
