@@ -188,8 +188,10 @@ def report_workbook(path, rows, runs, peer, refused):
           f" {os.path.getsize(path) / 1e6:,.1f} MB packed")
     peer_seconds = statistics.median(r["seconds"] for r in peer) if peer else None
     if peer:
+        peer_cpu = statistics.median(r["cpu"] for r in peer)
         print(f"  peer (openpyxl, {len(peer)} rounds): rows/s {rows / peer_seconds:,.0f}, "
-              f"seconds {peer_seconds:,.2f}, peak MiB {max(r['peak'] for r in peer) / 1024:,.1f}")
+              f"rows/s of processor time {rows / peer_cpu:,.0f}, seconds {peer_seconds:,.2f}, "
+              f"peak MiB {max(r['peak'] for r in peer) / 1024:,.1f}")
     if refused:
         print(f"  quorvane-ledger does not read this workbook: {refused}")
     for label, measured in runs.items():
