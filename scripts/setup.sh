@@ -8,6 +8,9 @@ packages=(
   wine wine64 fonts-wine xvfb xauth x11-utils fonts-wqy-microhei imagemagick
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user
   dpkg-dev ca-certificates
+  # Real spreadsheet files and independent readers for the ledger's tests; GNU time for the
+  # benchmarks' peak memory.
+  libreoffice-calc python3-openpyxl python3-xlsxwriter time
 )
 missing=()
 for p in "${packages[@]}"; do

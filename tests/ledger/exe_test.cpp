@@ -25,6 +25,8 @@ fs::path FromBuild(std::wstring_view unixPath) {
 
 const fs::path kLedgerExe = FromBuild(L"" QUORVANE_LEDGER_EXE);
 const fs::path kSourceDir = FromBuild(L"" QUORVANE_SOURCE_DIR);
+// Where the workbook run leaves its input and output for the checks that follow it.
+const fs::path kWorkbookRunDir = FromBuild(L"" QUORVANE_WORKBOOK_RUN_DIR);
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -178,6 +180,28 @@ TEST_F(LedgerExeTest, ExitCodesAndNoFileLeftByAFailingRun) {
 
   EXPECT_EQ(Files(),
             (std::vector<std::wstring>{L"坏.csv", L"坏.个提.csv", L"好.csv", L"结果.csv"}));
+}
+
+// A workbook saved by LibreOffice Calc, under a Chinese name with a space: the output appears
+// beside it and the input is left as it was. Input and output are kept in kWorkbookRunDir,
+// where the native checkers read them back (check_workbook.py, check_package.py: see
+// CMakeLists.txt).
+TEST_F(LedgerExeTest, WorkbookWithAChineseName) {
+  const std::string input = ReadFile(kSourceDir / L"tests/ledger/fixtures/ledger-libreoffice.xlsx");
+  ASSERT_FALSE(input.empty());
+  std::error_code ignored;
+  fs::remove_all(kWorkbookRunDir, ignored);
+  const fs::path book = folder_ / L"十一月 台账.xlsx";
+  const fs::path output = folder_ / L"十一月 台账.个提.xlsx";
+  WriteFile(book, input);
+  // One row has no 客户类型: the output is written and that row carries a message.
+  EXPECT_EQ(Run({book.native()}), 1u) << Errors();
+  EXPECT_EQ(ReadFile(output).substr(0, 4), std::string("PK\x03\x04", 4));
+  EXPECT_EQ(ReadFile(book), input);
+  EXPECT_EQ(Files(), (std::vector<std::wstring>{L"十一月 台账.xlsx", L"十一月 台账.个提.xlsx"}));
+  fs::create_directories(kWorkbookRunDir);
+  fs::copy_file(book, kWorkbookRunDir / book.filename());
+  fs::copy_file(output, kWorkbookRunDir / output.filename(), ignored);
 }
 
 TEST_F(LedgerExeTest, StandardInputToStandardOutputAndTheVersion) {
