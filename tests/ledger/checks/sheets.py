@@ -25,8 +25,9 @@ TOTAL_ROW_NAMES = ("合计", "总计", "小计")
 # A totals sheet the ledger adds after the ledger sheet.
 TOTALS_SHEET = re.compile(r"^汇总( \(\d+\))?$")
 
-# Spaces that the ledger ignores around a cell: ASCII space, tab, ideographic space.
-SPACES = " \t\u3000"
+# White space that the ledger ignores around a cell: ASCII spaces, tabs and line breaks, the
+# ideographic space and the no-break space.
+SPACES = " \t\n\r\v\f\u3000\u00a0"
 
 
 def local(tag):
