@@ -152,7 +152,7 @@ TEST_F(LedgerExeTest, LedgersWithChineseNamesInBothEncodings) {
     EXPECT_EQ(ReadFile(folder_ / c.outputName), ReadFile(c.expected));
     EXPECT_EQ(ReadFile(folder_ / c.name), input);
     // The summary, in UTF-8 since standard error is a file here.
-    EXPECT_NE(Errors().find("读取 18 行：算出 14 行，带提示 4 行（第 15、16、17、19 行）"),
+    EXPECT_NE(Errors().find("读取 18 行：算出 15 行，带提示 3 行（第 15、16、17 行）"),
               std::string::npos)
         << Errors();
   }
@@ -164,8 +164,9 @@ TEST_F(LedgerExeTest, ExitCodesAndNoFileLeftByAFailingRun) {
   WriteFile(folder_ / L"好.csv", good);
   EXPECT_EQ(Run({L"好.csv", L"-o", L"结果.csv"}), 0u) << Errors();
   EXPECT_EQ(ReadFile(folder_ / L"结果.csv"),
-            "平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示\r\n"
-            "正规,商超,S1,新客户,10,100,299.16,\r\n");
+            "平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示,明细\r\n"
+            "正规,商超,S1,新客户,10,100,299.16,,正规·商超·S1-S3·新客户：(10 - 0.028) × 100 × "
+            "0.3 = 299.16\r\n");
 
   // A quote never closed: nothing written, the earlier output as it was.
   WriteFile(folder_ / L"坏.csv", good + "正规,\"商超,S1,新客户,10,100\r\n");

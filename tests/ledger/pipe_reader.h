@@ -24,7 +24,10 @@ class PipeReader {
         pipe_(CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
                                65536, 0, nullptr)),
         thread_([this] {
-          if (ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+          // A writer may have come, and even gone, before the wait for one begins: what it
+          // wrote is in the pipe all the same.
+          if (ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED ||
+              GetLastError() == ERROR_NO_DATA) {
             char buffer[65536];
             DWORD count = 0;
             while (::ReadFile(pipe_, buffer, sizeof buffer, &count, nullptr) && count > 0) {
