@@ -489,8 +489,10 @@ Deflater::~Deflater() {
 
 void Deflater::Deflate(std::string_view bytes, bool finish, std::string& out) {
   z_stream& z = stream_->z;
-  crc_ = static_cast<std::uint32_t>(
-      crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  if (!bytes.empty()) {  // crc32_z of a null buffer is the initial value, not the CRC so far
+    crc_ = static_cast<std::uint32_t>(
+        crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  }
   size_ += bytes.size();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   z.avail_in = static_cast<uInt>(bytes.size());

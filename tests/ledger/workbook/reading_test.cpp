@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ledger/table.h"
+#include "ledger/workbook/workbook_table.h"
+#include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
 
 namespace quorvane::testing {
@@ -139,6 +141,89 @@ TEST(WorkbookReading, PlacesSparseAndUnnumberedRowsAndCells) {
     EXPECT_EQ(unnumbered.cells[5].text, "6");
     EXPECT_TRUE(Row(outcome, 7)->cells.empty());
     EXPECT_EQ(At(*Row(outcome, 9), 1).text, "1");
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+std::string LedgerSheet() {
+  return SheetXml(HeaderRow(3) + DataRow(4, "10"), "A3:F4");
+}
+std::string OtherSheet() {
+  return SheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>说明</t></is></c></row>)", "A1");
+}
+
+// The sheet: --sheet names it; else the active sheet when its first 20 rows hold a header;
+// else the first sheet in the workbook's order that does.
+TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
+  struct Case {
+    const char* what;
+    std::vector<SheetSpec> sheets;
+    int activeTab;
+    std::optional<std::string> named;
+    const char* chosen;
+  };
+  const std::string headerOnRow20 = SheetXml(HeaderRow(20) + DataRow(21, "1"), "A20:F21");
+  const std::string headerOnRow21 = SheetXml(HeaderRow(21) + DataRow(22, "1"), "A21:F22");
+  const std::vector<Case> cases = {
+      {"the active sheet with a header",
+       {{"一月", LedgerSheet()}, {"二月", LedgerSheet()}},
+       1,
+       {},
+       "二月"},
+      {"the active sheet has none: the first that has",
+       {{"说明", OtherSheet()}, {"十一月", LedgerSheet()}, {"备用", OtherSheet()}},
+       2,
+       {},
+       "十一月"},
+      {"a header on row 20 is found",
+       {{"说明", OtherSheet()}, {"台账", headerOnRow20}},
+       0,
+       {},
+       "台账"},
+      {"a header on row 21 is not",
+       {{"晚", headerOnRow21}, {"台账", LedgerSheet()}},
+       0,
+       {},
+       "台账"},
+      {"--sheet, even without a header",
+       {{"台账", LedgerSheet()}, {"说明", OtherSheet()}},
+       0,
+       "说明",
+       "说明"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkbookSpec spec;
+    spec.sheets = c.sheets;
+    spec.activeTab = c.activeTab;
+    MemorySource source(MakeWorkbook(spec));
+    MemorySink sink;
+    const auto table = ledger::OpenWorkbook(source, sink, c.named, LedgerHeaderTest());
+    EXPECT_EQ(table->Description(), "工作表“" + std::string(c.chosen) + "”");
+  }
+}
+
+TEST(WorkbookSheetChoice, SaysWhichSheetsThereAreWhenNoneFits) {
+  WorkbookSpec spec;
+  spec.sheets = {{"说明", OtherSheet()}, {"备用", OtherSheet()}};
+  const std::string input = MakeWorkbook(spec);
+  for (const std::optional<std::string>& named :
+       {std::optional<std::string>(), std::optional<std::string>("台账")}) {
+    MemorySource source(input);
+    MemorySink sink;
+    try {
+      ledger::OpenWorkbook(source, sink, named, LedgerHeaderTest());
+      ADD_FAILURE() << "opened";
+    } catch (const ledger::LedgerError& error) {
+      EXPECT_NE(std::string(error.what()).find("“说明”、“备用”"), std::string::npos)
+          << error.what();
+      EXPECT_EQ(sink.bytes(), "");
+    }
   }
 }
 

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ledger/table.h"
+#include "ledger/workbook/workbook_table.h"
+#include "tests/ledger/memory_io.h"
+#include "tests/ledger/workbook/workbook_fixture.h"
+
+namespace quorvane::testing {
+namespace {
+
+const std::string kSheet = "xl/worksheets/sheet1.xml";
+
+std::vector<FixtureEntry> Ledger(
+    const std::string& sheet = SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")) {
+  WorkbookSpec spec;
+  spec.sheets = {{"台账", sheet}};
+  spec.sharedStrings = {"<t>备注</t>"};
+  return WorkbookEntries(spec);
+}
+
+FixtureEntry& Part(std::vector<FixtureEntry>& entries, const std::string& name) {
+  for (FixtureEntry& entry : entries) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  throw std::logic_error("no part " + name);
+}
+
+std::vector<FixtureEntry> WithPart(const std::string& name, const std::string& content) {
+  std::vector<FixtureEntry> entries = Ledger();
+  Part(entries, name).content = content;
+  return entries;
+}
+
+// Everything the ledger refuses to read, refused with a message that says what it is, before
+// anything is written, and with memory that does not grow with what the file claims.
+TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
+  const std::string doctype =
+      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+      "\"&lol;&lol;&lol;&lol;\">]>";
+  struct Case {
+    const char* what;
+    std::function<std::string()> package;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a document type declaration in the sheet",
+       [&] { return MakeZip(WithPart(kSheet, doctype + "<worksheet/>")); },
+       "“xl/worksheets/sheet1.xml”含有文档类型声明"},
+      {"entities in the shared strings",
+       [&] {
+         return MakeZip(
+             WithPart("xl/sharedStrings.xml", doctype + "<sst><si><t>&lol2;</t></si></sst>"));
+       },
+       "“xl/sharedStrings.xml”含有文档类型声明"},
+      {"a document type declaration in the workbook part",
+       [&] { return MakeZip(WithPart("xl/workbook.xml", doctype + "<workbook/>")); },
+       "“xl/workbook.xml”含有文档类型声明"},
+      {"a sheet that is not well-formed",
+       [&] {
+         return MakeZip(
+             Ledger(SheetXml("\n<row r=\"1\"><c r=\"A1\"><v>1</v></row>\n" + HeaderRow(2))));
+       },
+       "“xl/worksheets/sheet1.xml”不是格式正确的 XML（第 3 行"},
+      {"a sheet in another encoding",
+       [&] { return MakeZip(Ledger("<?xml version=\"1.0\" encoding=\"GBK\"?><worksheet/>")); },
+       "编码是 GBK，不是 UTF-8"},
+      {"bytes that are not UTF-8",
+       [&] {
+         return MakeZip(
+             Ledger(SheetXml("<row r=\"1\"><c r=\"A1\" "
+                             "t=\"inlineStr\"><is><t>\xB5\xA5\xBC\xDB</t></is></c></row>")));
+       },
+       "不是格式正确的 XML"},
+      {"a sheet that inflates to 300 MiB from a few hundred bytes (a zip bomb)",
+       [&] {
+         std::string package = MakeZip(Ledger());
+         PatchEntry(package, kSheet, {.packedSize = {}, .size = 300u << 20, .flags = {}});
+         return package;
+       },
+       "zip 炸弹"},
+      {"a sheet that inflates past its declared size",
+       [&] {
+         std::string package = MakeZip(Ledger());
+         PatchEntry(package, kSheet, {.packedSize = {}, .size = 100, .flags = {}});
+         return package;
+       },
+       "“xl/worksheets/sheet1.xml”无法解压"},
+      {"an entry that claims more bytes than the file has",
+       [&] {
+         std::string package = MakeZip(Ledger());
+         PatchEntry(
+             package, "xl/styles.xml",
+             {.packedSize = static_cast<std::uint32_t>(package.size()), .size = {}, .flags = {}});
+         return package;
+       },
+       "超出了文件"},
+      {"an encrypted entry",
+       [&] {
+         std::string package = MakeZip(Ledger());
+         PatchEntry(package, "xl/styles.xml", {.packedSize = {}, .size = {}, .flags = 1});
+         return package;
+       },
+       "被加密了"},
+      {"a package cut short",
+       [&] {
+         const std::string package = MakeZip(Ledger());
+         return package.substr(0, package.size() / 2);
+       },
+       "不是完整的 zip 包"},
+      {"an OpenDocument spreadsheet",
+       [&] {
+         return MakeZip({{.name = "mimetype",
+                          .content = "application/vnd.oasis.opendocument.spreadsheet",
+                          .deflate = false},
+                         {.name = "content.xml", .content = "<office:document-content/>"}});
+       },
+       "另存为 .xlsx"},
+      {"a zip package without a workbook",
+       [&] { return MakeZip({{.name = "readme.txt", .content = "hello"}}); }, "不是 Excel 工作簿"},
+      {"a word-processing document",
+       [&] {
+         std::vector<FixtureEntry> entries = Ledger();
+         Part(entries, "xl/workbook.xml").content =
+             "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
+         return MakeZip(entries);
+       },
+       "不是工作簿"},
+      {"rows out of order",
+       [&] { return MakeZip(Ledger(SheetXml(DataRow(3, "1") + HeaderRow(2)))); },
+       "的第 2 行不在第 3 行之后"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource source(c.package());
+    MemorySink sink;
+    try {
+      ledger::OpenWorkbook(source, sink, {}, LedgerHeaderTest());
+      ADD_FAILURE() << "opened";
+    } catch (const ledger::LedgerError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(sink.bytes(), "");
+  }
+}
+
+// A sheet damaged past its first rows is refused in the middle of the run, from NextRow: the
+// error names the part and line, or the row.
+TEST(WorkbookRefusal, RefusesADamagedSheetDuringTheRun) {
+  std::string rows = HeaderRow(1);
+  for (int row = 2; row < 2000; ++row) {
+    rows += DataRow(row, "10") + "\n";
+  }
+  struct Case {
+    const char* what;
+    std::string package;
+    const char* message;
+  };
+  std::vector<FixtureEntry> stored = Ledger(SheetXml(rows));
+  Part(stored, kSheet).deflate = false;
+  std::string changed = MakeZip(stored);
+  changed[changed.rfind("workbookViewId=\"0\"") + 16] = '1';
+  const std::vector<Case> cases = {
+      {"a row that is not well-formed",
+       MakeZip(Ledger(SheetXml(rows + "<row r=\"2000\"><c r=\"A2000\"></row>"))),
+       "不是格式正确的 XML（第 2000 行"},
+      {"a row out of order", MakeZip(Ledger(SheetXml(rows + DataRow(1500, "1")))),
+       "的第 1500 行不在第 1999 行之后"},
+      {"bytes that do not match the CRC", changed, "“xl/worksheets/sheet1.xml”无法解压"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      RunWorkbook(c.package);
+      ADD_FAILURE() << "ran";
+    } catch (const ledger::LedgerError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -232,7 +232,7 @@ RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string
       table->WriteHeader(added);
       continue;
     }
-    if (row.IsBlank()) {
+    if (row.IsBlank() && !rule) {
       table->KeepRow();
       continue;
     }

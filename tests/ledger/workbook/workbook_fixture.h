@@ -69,7 +69,8 @@ struct RunOutcome {
 
 // Drives the table as the ledger's run does: rows before the header kept, the header written
 // with 个提 and 提示 where it lacks them, every later row written with the cells that `rule`
-// gives (by default: 个提 is the 单价 cell when it is a number cell, else 提示 says why), and
+// gives for it, blank rows included (by default: blank rows are kept, and 个提 is the 单价 cell
+// when it is a number cell, else 提示 says why), and
 // Finish with `totals`. Throws what the table throws.
 using Rule = std::function<std::vector<std::pair<std::string, bool>>(const ledger::TableRow&,
                                                                      std::size_t priceColumn)>;

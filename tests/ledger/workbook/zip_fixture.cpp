@@ -157,6 +157,37 @@ std::vector<StoredEntry> ReadZip(const std::string& package) {
   return entries;
 }
 
+void PatchEntry(std::string& package, const std::string& name, const EntryFields& fields) {
+  const auto set = [&](std::size_t at, std::uint64_t value, int bytes) {
+    std::string field;
+    Put(field, value, bytes);
+    package.replace(at, static_cast<std::size_t>(bytes), field);
+  };
+  const std::size_t end = package.rfind(std::string("PK\5\6", 4));
+  std::size_t at = static_cast<std::size_t>(Get(package, end + 16, 4));
+  for (std::uint64_t i = 0, count = Get(package, end + 10, 2); i < count; ++i) {
+    const auto nameSize = static_cast<std::size_t>(Get(package, at + 28, 2));
+    const std::size_t next = at + 46 + nameSize +
+                             static_cast<std::size_t>(Get(package, at + 30, 2)) +
+                             static_cast<std::size_t>(Get(package, at + 32, 2));
+    if (package.compare(at + 46, nameSize, name) == 0) {
+      const auto local = static_cast<std::size_t>(Get(package, at + 42, 4));
+      // The same fields sit at offset +12 more in the central record than in the local one.
+      for (const std::size_t header : {local, at + 2}) {
+        if (fields.flags)
+          set(header + 6, *fields.flags, 2);
+        if (fields.packedSize)
+          set(header + 18, *fields.packedSize, 4);
+        if (fields.size)
+          set(header + 22, *fields.size, 4);
+      }
+      return;
+    }
+    at = next;
+  }
+  ADD_FAILURE() << "no entry " << name;
+}
+
 const StoredEntry* FindEntry(const std::vector<StoredEntry>& entries, const std::string& name) {
   for (const StoredEntry& entry : entries) {
     if (entry.name == name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct StoredEntry {
 // The entries of a package in their order; fails the current test on a damaged one.
 std::vector<StoredEntry> ReadZip(const std::string& package);
 const StoredEntry* FindEntry(const std::vector<StoredEntry>& entries, const std::string& name);
+
+// Rewrites fields of an entry in both its headers, as a damaged or hostile package has them:
+// the declared packed and inflated sizes, the flags.
+struct EntryFields {
+  std::optional<std::uint32_t> packedSize;
+  std::optional<std::uint32_t> size;
+  std::optional<std::uint16_t> flags;
+};
+void PatchEntry(std::string& package, const std::string& name, const EntryFields& fields);
 
 // Deflates `data` raw (as zip entries hold it) at zlib's default level.
 std::string RawDeflate(const std::string& data, int level = 6);
