@@ -41,16 +41,22 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
 }  // namespace
 
 SheetStream::SheetStream(ZipReader& zip, const ZipEntry& part, const SharedStrings& strings,
-                         std::string name, ByteSink* output)
+                         std::string name, ByteSink* output, bool inflateAhead)
     : zip_(zip),
       name_(std::move(name)),
       strings_(strings),
       output_(output),
       parser_(part.name, *this) {
   zip_.Open(part);
+  if (inflateAhead) {
+    source_ = std::make_unique<InflateAhead>(zip_);
+  } else {
+    source_ = std::make_unique<DirectSource>(zip_);
+  }
 }
 
 SheetStream::~SheetStream() {
+  source_.reset();  // the inflating thread, if any, is done with the reader
   zip_.Close();
 }
 
@@ -354,7 +360,7 @@ bool SheetStream::ParseRow() {
       }
       const std::size_t before = window_.size();
       window_.resize(before + kInflateChunk);
-      const std::size_t count = zip_.Read(window_.data() + before, kInflateChunk);
+      const std::size_t count = source_->Read(window_.data() + before, kInflateChunk);
       window_.resize(before + count);
       lastFed_ = count == 0;
       status = parser_.Feed(std::string_view(window_).substr(before), lastFed_);

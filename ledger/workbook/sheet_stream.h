@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ledger/files/streams.h"
 #include "ledger/table.h"
+#include "ledger/workbook/pipeline.h"
 #include "ledger/workbook/shared_strings.h"
 #include "ledger/workbook/xml_parser.h"
 #include "ledger/workbook/zip_package.h"
@@ -24,8 +26,10 @@ namespace quorvane::ledger::workbook {
 class SheetStream final : private XmlHandler {
  public:
   // `name` is the sheet's name, for messages. Without an output, the sheet is only read.
+  // With `inflateAhead`, the part is inflated on a thread of its own, and `zip` is that thread's
+  // until this is destroyed.
   SheetStream(ZipReader& zip, const ZipEntry& part, const SharedStrings& strings, std::string name,
-              ByteSink* output = nullptr);
+              ByteSink* output = nullptr, bool inflateAhead = false);
   SheetStream(const SheetStream&) = delete;
   SheetStream& operator=(const SheetStream&) = delete;
   ~SheetStream();
@@ -37,7 +41,8 @@ class SheetStream final : private XmlHandler {
   std::optional<std::size_t> dimensionLastColumn() const noexcept { return dimensionLast_; }
   // The last column that any cell or merged range read so far reaches; nothing before any.
   std::optional<std::size_t> lastColumnSeen() const noexcept { return lastSeen_; }
-  double Progress() const noexcept { return zip_.Progress(); }
+  // The share of the part read so far, from 0 to 1.
+  double Progress() const noexcept { return source_->Progress(); }
 
   // The writing half, for the row just read: as it was, or with `cells` at their columns. New
   // cells take the style `s` of the cell they replace, or `newCellStyle`.
@@ -82,6 +87,7 @@ class SheetStream final : private XmlHandler {
   std::string name_;
   const SharedStrings& strings_;
   ByteSink* output_;
+  std::unique_ptr<InflatedSource> source_;
   XmlParser parser_;
 
   // Parsing.

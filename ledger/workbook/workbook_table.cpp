@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "ledger/workbook/deflate_pipeline.h"
 #include "ledger/workbook/package_parts.h"
+#include "ledger/workbook/pipeline.h"
 #include "ledger/workbook/shared_strings.h"
 #include "ledger/workbook/sheet_stream.h"
 #include "ledger/workbook/totals_sheet.h"
@@ -235,7 +235,7 @@ class WorkbookTable final : public Table {
     zip_.Close();
     writer_->BeginRaw(*ledgerPart_, localExtra);
     pipeline_.emplace(*writer_);
-    sheet_.emplace(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name, &*pipeline_);
+    sheet_.emplace(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name, &*pipeline_, true);
   }
 
   // Where the totals go: an earlier totals sheet of ours to replace (its index), or a new
