@@ -25,9 +25,11 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   list(GET CMAKE_FIND_ROOT_PATH 0 mingw_root)
   # The MinGW toolchain, and zlib as the static archive: FindZLIB would prefer libz.dll.a,
   # which needs zlib1.dll at run time.
+  # In the cache: this file is read once (include_guard) but its users live in several folders.
   set(QUORVANE_MINGW_DEPENDENCY_ARGS
       "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake"
-      "-DZLIB_LIBRARY=${mingw_root}/lib/libz.a" "-DZLIB_INCLUDE_DIR=${mingw_root}/include")
+      "-DZLIB_LIBRARY=${mingw_root}/lib/libz.a" "-DZLIB_INCLUDE_DIR=${mingw_root}/include"
+      CACHE INTERNAL "How a dependency is built for Windows")
   set(ZLIB_INCLUDE_DIR "${mingw_root}/include" CACHE PATH "" FORCE)
   set(ZLIB_LIBRARY "${mingw_root}/lib/libz.a" CACHE FILEPATH "" FORCE)
 endif()

@@ -12,18 +12,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/Libpng.cmake)  # zlib as ZLIB::ZLIB, found the
 set(expat_options -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
                   -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_SHARED_LIBS=OFF
                   -DEXPAT_LARGE_SIZE=ON)
+set(expat_patch --patch ${CMAKE_CURRENT_LIST_DIR}/deps/expat-config-dtd.patch)
 set(minizip_lists --cmake-lists ${CMAKE_CURRENT_LIST_DIR}/deps/minizip-CMakeLists.txt)
 set(deps_prefix "${CMAKE_BINARY_DIR}/deps")
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
-  quorvane_build_debian_source(expat ${deps_prefix}/expat ${QUORVANE_MINGW_DEPENDENCY_ARGS}
+  quorvane_build_debian_source(expat ${deps_prefix}/expat ${expat_patch} ${QUORVANE_MINGW_DEPENDENCY_ARGS}
                                ${expat_options})
   quorvane_build_debian_source(minizip ${deps_prefix}/minizip ${minizip_lists}
                                ${QUORVANE_MINGW_DEPENDENCY_ARGS})
   set(workbook_prefixes ${deps_prefix}/expat ${deps_prefix}/minizip)
 elseif(DEFINED QUORVANE_WORKBOOK_INSTRUMENTATION)
   quorvane_instrumented_c_args(instrumented_args "${QUORVANE_WORKBOOK_INSTRUMENTATION}")
-  quorvane_build_debian_source(expat ${deps_prefix}/expat ${instrumented_args} ${expat_options})
+  quorvane_build_debian_source(expat ${deps_prefix}/expat ${expat_patch} ${instrumented_args}
+                               ${expat_options})
   quorvane_build_debian_source(minizip ${deps_prefix}/minizip ${minizip_lists}
                                ${instrumented_args})
   set(workbook_prefixes ${deps_prefix}/expat ${deps_prefix}/minizip)

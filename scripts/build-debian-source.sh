@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# build-debian-source.sh PACKAGE PREFIX [--cmake-lists FILE] [CMAKE_ARGUMENT...]
+# build-debian-source.sh PACKAGE PREFIX [--cmake-lists FILE] [--patch FILE] [CMAKE_ARGUMENT...]
 # Builds a static library into PREFIX (include/, lib/) from Debian's own source package PACKAGE
 # (libpng1.6, expat, minizip), with Debian's patches applied (security fixes included). The
 # arguments choose the compiler, flags and dependencies: for Windows the MinGW toolchain and its
 # static zlib (Debian ships no MinGW build of these), for the fuzzers clang with the fuzzers'
 # sanitizer and coverage flags. A source without a CMake build of its own (minizip) is given
-# one with --cmake-lists. The source is fetched through a private APT state inside the work
+# one with --cmake-lists; --patch applies a fix of the project's own to its build files (after
+# Debian's patches). The source is fetched through a private APT state inside the work
 # directory next to PREFIX, so nothing under /etc or /var/lib/apt changes. Done once: a
 # finished PREFIX is left as it is.
 set -euo pipefail
@@ -13,10 +14,14 @@ package=$1
 prefix=$2
 shift 2
 cmake_lists=
-if [ "${1:-}" = --cmake-lists ]; then
-  cmake_lists=$2
-  shift 2
-fi
+patches=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cmake-lists) cmake_lists=$2; shift 2 ;;
+    --patch) patches+=("$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
 [ -f "$prefix/.quorvane-built" ] && exit 0
 
 work=$prefix.work
@@ -56,6 +61,9 @@ source_dir=$work/src/tree
 if [ -n "$cmake_lists" ]; then
   cp "$cmake_lists" "$source_dir/CMakeLists.txt"
 fi
+for patch in "${patches[@]}"; do
+  patch -d "$source_dir" -p1 <"$patch"
+done
 
 cmake -S "$source_dir" -B "$work/build" -G Ninja "$@" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
