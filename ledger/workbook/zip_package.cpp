@@ -172,6 +172,15 @@ ZipReader::ZipReader(ByteSource& source) : streams_(std::make_unique<ZipStreams>
     throw LedgerError("文件不是完整的 zip 包（工作簿 .xlsx 就是 zip 包），可能已损坏或没有存完。" +
                       kSaveAgain);
   }
+  try {
+    ReadDirectory();
+  } catch (...) {
+    unzClose(zip_);  // the destructor does not run for a constructor that throws
+    throw;
+  }
+}
+
+void ZipReader::ReadDirectory() {
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(zip_, &global) != UNZ_OK) {
     Fail(nullptr);

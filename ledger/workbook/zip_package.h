@@ -75,6 +75,7 @@ class ZipReader {
   std::string LocalExtra();
 
  private:
+  void ReadDirectory();
   [[noreturn]] void Fail(const ZipEntry* entry);
   void GoTo(const ZipEntry& entry);
 
