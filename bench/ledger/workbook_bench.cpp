@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "calc/commission.h"
 #include "ledger/row_form.h"
@@ -112,13 +113,26 @@ int main(int argc, char** argv) {
         continue;
       }
       headerFound = true;
-      for (std::size_t i = 0; i < row.cells.size(); ++i)
-        for (std::size_t c = 0; c < names.size(); ++c)
+      std::optional<std::size_t> result, message;
+      for (std::size_t i = 0; i < row.cells.size(); ++i) {
+        for (std::size_t c = 0; c < names.size(); ++c) {
           if (row.cells[i].text == *names[c])
             columns[c] = i;
-      columns[7] = table->FirstFreeColumn(row);
-      columns[8] = columns[7] + 1;
-      const OutputCell added[] = {{columns[7], "个提", false}, {columns[8], "提示", false}};
+        }
+        if (row.cells[i].text == texts.individualCommission)
+          result = i;
+        if (row.cells[i].text == texts.message)
+          message = i;
+      }
+      // 个提 and 提示 in place when the header has them (a run over an earlier output).
+      std::size_t next = table->FirstFreeColumn(row);
+      std::vector<OutputCell> added;
+      if (!result)
+        added.push_back({*(result = next++), "个提", false});
+      if (!message)
+        added.push_back({*(message = next++), "提示", false});
+      columns[7] = *result;
+      columns[8] = *message;
       table->WriteHeader(added);
       continue;
     }
