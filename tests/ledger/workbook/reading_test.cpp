@@ -91,7 +91,7 @@ TEST(WorkbookReading, GivesEachCellItsKindAndStoredText) {
 }
 
 // Rows and cells that the file leaves out, or writes without a reference, land where they
-// belong; an element's prefix does not matter.
+// belong; an element's prefix does not matter, nor whether the sheet is in the strict namespace.
 TEST(WorkbookReading, PlacesSparseAndUnnumberedRowsAndCells) {
   const std::string rows =
       HeaderRow(2) +
@@ -118,7 +118,10 @@ TEST(WorkbookReading, PlacesSparseAndUnnumberedRowsAndCells) {
       }
     }
   }
-  for (const std::string& sheet : {SheetXml(rows, "A2:F9"), prefixedRows}) {
+  std::string strict = SheetXml(rows, "A2:F9");
+  strict.replace(strict.find(kMainNamespace), std::string_view(kMainNamespace).size(),
+                 "http://purl.oclc.org/ooxml/spreadsheetml/main");
+  for (const std::string& sheet : {SheetXml(rows, "A2:F9"), prefixedRows, strict}) {
     SCOPED_TRACE(sheet.substr(40, 60));
     const RunOutcome outcome = RunWorkbook(MakeWorkbook({.sheets = {{"台账", sheet}}}));
     std::vector<std::uint64_t> numbers;
