@@ -68,13 +68,23 @@ class FileSink final : public ByteSink {
   std::uint64_t position_ = 0;
 };
 
+// A header cell's name without a trailing colon ("单价：", copied from the window's labels).
+std::string_view Name(std::string_view text) {
+  if (text.ends_with("："))
+    text.remove_suffix(std::string_view("：").size());
+  if (text.ends_with(":"))
+    text.remove_suffix(1);
+  return text;
+}
+
 class Header final : public HeaderTest {
  public:
   bool IsHeader(const TableRow& row, Encoding) const override {
     for (const char* name : {"平台类型", "短信类型", "销售类型", "客户类型", "单价", "数量"}) {
       bool found = false;
-      for (const Cell& cell : row.cells)
-        found = found || cell.text == name;
+      for (const Cell& cell : row.cells) {
+        found = found || Name(cell.text) == name;
+      }
       if (!found)
         return false;
     }
@@ -116,7 +126,7 @@ int main(int argc, char** argv) {
       std::optional<std::size_t> result, message;
       for (std::size_t i = 0; i < row.cells.size(); ++i) {
         for (std::size_t c = 0; c < names.size(); ++c) {
-          if (row.cells[i].text == *names[c])
+          if (Name(row.cells[i].text) == *names[c])
             columns[c] = i;
         }
         if (row.cells[i].text == texts.individualCommission)

@@ -303,7 +303,9 @@ void SheetStream::EndCell() {
   CellValue value{cellColumn_, CellKind::kText, nullptr, rowText_.size(), 0};
   if (type == "inlineStr") {
     AppendUnescapedCellText(rowText_, cellHasInline_ ? cellInline_ : cellValue_);
-  } else if (cellFormula_ && !cellHasValue_) {
+  } else if (cellFormula_ && (!cellHasValue_ || (cellValue_.empty() && type != "str"))) {
+    // No saved result: no <v>, or an empty one (as generators write <v></v>), which only a
+    // text formula holds as a result.
     value.kind = CellKind::kNoSavedResult;
   } else if (type == "s") {
     const auto index = ParseNumber(cellValue_);
