@@ -151,13 +151,25 @@ std::string LowerAscii(std::string_view name) {
 }
 
 // An extra field without its ZIP64 record: minizip writes its own where the sizes need one.
-std::string WithoutZip64(std::string extra) {
-  int size = static_cast<int>(extra.size());
-  if (size > 0) {
-    zipRemoveExtraInfoBlock(extra.data(), &size, 0x0001);
+// The field is a list of (id, size, data) records; what follows a record that runs past the
+// end is kept as it is.
+std::string WithoutZip64(std::string_view extra) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(extra[at + i]); };
+    const unsigned id = byte(0) | (byte(1) << 8);
+    const std::size_t size = byte(2) | (byte(3) << 8);
+    if (at + 4 + size > extra.size()) {
+      break;
+    }
+    if (id != 0x0001) {
+      kept.append(extra.substr(at, 4 + size));
+    }
+    at += 4 + size;
   }
-  extra.resize(static_cast<std::size_t>(size));
-  return extra;
+  kept.append(extra.substr(at));
+  return kept;
 }
 
 }  // namespace
@@ -451,7 +463,7 @@ void ZipWriter::Add(const ZipEntry& like, std::string_view content) {
 }
 
 void ZipWriter::BeginRaw(const ZipEntry& like, std::string_view localExtra) {
-  const std::string local = WithoutZip64(std::string(localExtra));
+  const std::string local = WithoutZip64(localExtra);
   const std::string central = WithoutZip64(like.centralExtra);
   const zip_fileinfo info = FileInfo(like);
   Check(zipOpenNewFileInZip4_64(

@@ -237,3 +237,39 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
 
 }  // namespace
 }  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+// A copied entry keeps its extra fields (a timestamp, anything unknown, even a record cut
+// short), all but a ZIP64 record, which the writer makes itself where the sizes need one.
+TEST(WorkbookWriting, KeepsExtraFieldsButTheirZip64Record) {
+  const std::string timestamp("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+  const std::string zip64("\x01\x00\x08\x00\x10\x00\x00\x00\x00\x00\x00\x00", 12);
+  const std::string cutShort("\x34\x12\x09\x00\x01\x02", 6);
+  struct Case {
+    const char* what;
+    std::string extra;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {"a timestamp", timestamp, timestamp},
+      {"a ZIP64 record between two others", timestamp + zip64 + timestamp, timestamp + timestamp},
+      {"a record that runs past the end", timestamp + cutShort, timestamp + cutShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkbookSpec spec;
+    spec.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "1"), "A1:F2")}};
+    spec.extraParts = {{.name = "xl/media/image1.png", .content = "picture", .extra = c.extra}};
+    const RunOutcome outcome = RunWorkbook(MakeWorkbook(spec));
+    const auto entries = ReadZip(outcome.output);
+    const StoredEntry* picture = FindEntry(entries, "xl/media/image1.png");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->centralExtra, c.kept);
+    EXPECT_EQ(picture->content, "picture");
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
