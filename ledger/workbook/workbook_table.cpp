@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ledger/workbook/package_parts.h"
 #include "ledger/workbook/pipeline.h"
@@ -49,7 +51,7 @@ class WorkbookTable final : public Table {
     FindWorkbook();
     const std::size_t chosen = ChooseSheet(sheetName, header);
     ledger_ = chosen;
-    ledgerPart_ = zip_.Find(*sheetParts_[chosen]);
+    ledgerPart_ = sheetParts_[chosen];
     lastColumn_ = LastColumn();
     Start(output);
   }
@@ -117,18 +119,23 @@ class WorkbookTable final : public Table {
     }
     relationshipsXml_ = zip_.ReadWhole(*relationshipsEntry_, kMaxPartInMemory);
     relationships_ = ReadRelationships(relationshipsXml_, relationshipsEntry_->name);
-    for (const SheetEntry& sheet : info_.sheets) {
-      std::optional<std::string> part;
-      for (const Relationship& relationship : relationships_) {
-        if (relationship.id == sheet.relationshipId && HasType(relationship, "worksheet")) {
-          part = ResolveTarget(workbookEntry_->name, relationship);
-          if (part && zip_.Find(*part) == nullptr) {
-            part.reset();
-          }
-        }
-      }
-      sheetParts_.push_back(part);
+    std::unordered_map<std::string_view, const Relationship*> byId;
+    for (const Relationship& relationship : relationships_) {
+      byId.emplace(relationship.id, &relationship);
     }
+    for (const SheetEntry& sheet : info_.sheets) {
+      const auto found = byId.find(sheet.relationshipId);
+      const Relationship* relationship = found == byId.end() ? nullptr : found->second;
+      const auto part = relationship != nullptr && HasType(*relationship, "worksheet")
+                            ? ResolveTarget(workbookEntry_->name, *relationship)
+                            : std::nullopt;
+      sheetParts_.push_back(part ? zip_.Find(*part) : nullptr);
+      if (sheetParts_.back() != nullptr && sheet.name.starts_with(kTotalsName)) {
+        totalsCandidates_.insert(sheetParts_.back());
+      }
+      sheetNames_.insert(sheet.name);
+    }
+    contentTypesEntry_ = zip_.Find(kContentTypesPart);
     for (const Relationship& relationship : relationships_) {
       if (HasType(relationship, "sharedStrings")) {
         const auto part = ResolveTarget(workbookEntry_->name, relationship);
@@ -141,7 +148,7 @@ class WorkbookTable final : public Table {
 
   // True when the sheet's first rows hold a header.
   bool HasHeader(std::size_t index, const HeaderTest& header) {
-    SheetStream sheet(zip_, *zip_.Find(*sheetParts_[index]), strings_, info_.sheets[index].name);
+    SheetStream sheet(zip_, *sheetParts_[index], strings_, info_.sheets[index].name);
     TableRow row;
     while (sheet.NextRow(row) && row.number <= kHeaderSearchRows) {
       if (header.IsHeader(row, Encoding::kUtf8)) {
@@ -170,8 +177,11 @@ class WorkbookTable final : public Table {
     for (std::size_t i = 0; i < info_.sheets.size(); ++i) {
       order.push_back(i);
     }
-    for (const std::size_t i : order) {
-      if (i < sheetParts_.size() && sheetParts_[i] && HasHeader(i, header)) {
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      const std::size_t i = order[n];
+      const bool probedAlready = n > 0 && i == info_.activeTab;
+      if (i < sheetParts_.size() && sheetParts_[i] != nullptr && !probedAlready &&
+          HasHeader(i, header)) {
         return i;
       }
     }
@@ -204,19 +214,13 @@ class WorkbookTable final : public Table {
 
   bool IsDeferred(const ZipEntry& entry) const {
     return &entry == workbookEntry_ || &entry == relationshipsEntry_ ||
-           &entry == zip_.Find(kContentTypesPart) || IsTotalsCandidate(entry);
+           &entry == contentTypesEntry_ || IsTotalsCandidate(entry);
   }
 
   // A sheet part that a totals sheet of an earlier run may have left: it is written at Finish,
   // once the totals are known.
   bool IsTotalsCandidate(const ZipEntry& entry) const {
-    for (std::size_t i = 0; i < info_.sheets.size(); ++i) {
-      if (i != ledger_ && info_.sheets[i].name.starts_with(kTotalsName) && sheetParts_[i] &&
-          zip_.Find(*sheetParts_[i]) == &entry) {
-        return true;
-      }
-    }
-    return false;
+    return &entry != ledgerPart_ && totalsCandidates_.count(&entry) != 0;
   }
 
   void Start(ByteSink& output) {
@@ -248,14 +252,14 @@ class WorkbookTable final : public Table {
   TotalsPlace PlaceTotals(const TotalsTable& totals) {
     for (int n = 1;; ++n) {
       const std::string name = n == 1 ? kTotalsName : kTotalsName + " (" + std::to_string(n) + ")";
-      const auto found = std::find_if(info_.sheets.begin(), info_.sheets.end(),
-                                      [&](const SheetEntry& sheet) { return sheet.name == name; });
-      if (found == info_.sheets.end()) {
+      if (sheetNames_.count(name) == 0) {
         return {std::nullopt, name};
       }
+      const auto found = std::find_if(info_.sheets.begin(), info_.sheets.end(),
+                                      [&](const SheetEntry& sheet) { return sheet.name == name; });
       const auto index = static_cast<std::size_t>(found - info_.sheets.begin());
-      if (index != ledger_ && sheetParts_[index]) {
-        SheetStream sheet(zip_, *zip_.Find(*sheetParts_[index]), strings_, name);
+      if (index != ledger_ && sheetParts_[index] != nullptr) {
+        SheetStream sheet(zip_, *sheetParts_[index], strings_, name);
         TableRow first;
         if (sheet.NextRow(first) && IsTotalsHeader(first, totals)) {
           return {index, name};
@@ -272,8 +276,8 @@ class WorkbookTable final : public Table {
       place = PlaceTotals(*totals);
       totalsXml = TotalsSheetXml(*totals, info_.strict);
     }
-    const ZipEntry* replaced = place.replace ? zip_.Find(*sheetParts_[*place.replace]) : nullptr;
-    const ZipEntry* contentTypes = zip_.Find(kContentTypesPart);
+    const ZipEntry* replaced = place.replace ? sheetParts_[*place.replace] : nullptr;
+    const ZipEntry* contentTypes = contentTypesEntry_;
 
     // The entries after the ledger sheet, and those held back, in their order.
     bool after = false;
@@ -363,7 +367,10 @@ class WorkbookTable final : public Table {
   std::string relationshipsXml_;
   WorkbookInfo info_;
   std::vector<Relationship> relationships_;
-  std::vector<std::optional<std::string>> sheetParts_;  // by sheet; nothing for a non-worksheet
+  std::vector<const ZipEntry*> sheetParts_;  // by sheet; nullptr for one that is not a worksheet
+  std::unordered_set<const ZipEntry*> totalsCandidates_;
+  std::unordered_set<std::string> sheetNames_;
+  const ZipEntry* contentTypesEntry_ = nullptr;
   SharedStrings strings_;
   std::size_t ledger_ = 0;
   const ZipEntry* ledgerPart_ = nullptr;

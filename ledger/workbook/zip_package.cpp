@@ -133,13 +133,6 @@ LedgerError Damaged(std::string_view detail) {
   return LedgerError("工作簿已损坏（" + std::string(detail) + "）。" + kSaveAgain);
 }
 
-bool EqualNames(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::string LowerAscii(std::string_view name) {
   std::string lower(name);
   for (char& c : lower) {
@@ -206,7 +199,6 @@ void ZipReader::ReadDirectory() {
   // Every entry takes at least its header and its packed bytes of the file: a directory that
   // claims more describes entries that overlap, and copying them would write more than was read.
   std::uint64_t claimed = 0;
-  std::vector<std::string> names;
   for (int status = unzGoToFirstFile(zip_); status != UNZ_END_OF_LIST_OF_FILE;
        status = unzGoToNextFile(zip_)) {
     if (status != UNZ_OK) {
@@ -246,12 +238,10 @@ void ZipReader::ReadDirectory() {
     if (entry.packedSize > fileSize_ || claimed > fileSize_) {
       throw Damaged("目录里的条目超出了文件");
     }
-    names.push_back(LowerAscii(entry.name));
+    if (!byName_.emplace(LowerAscii(entry.name), entries_.size()).second) {
+      throw Damaged("有两个同名的条目");
+    }
     entries_.push_back(std::move(entry));
-  }
-  std::sort(names.begin(), names.end());
-  if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
-    throw Damaged("有两个同名的条目");
   }
 }
 
@@ -262,11 +252,9 @@ ZipReader::~ZipReader() {
   }
 }
 
-const ZipEntry* ZipReader::Find(std::string_view name) const noexcept {
-  const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const ZipEntry& entry) {
-    return EqualNames(entry.name, name);
-  });
-  return found == entries_.end() ? nullptr : &*found;
+const ZipEntry* ZipReader::Find(std::string_view name) const {
+  const auto found = byName_.find(LowerAscii(name));
+  return found == byName_.end() ? nullptr : &entries_[found->second];
 }
 
 void ZipReader::Fail(const ZipEntry* entry) {

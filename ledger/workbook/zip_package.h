@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ledger/files/streams.h"
@@ -51,7 +52,7 @@ class ZipReader {
   const std::vector<ZipEntry>& entries() const noexcept { return entries_; }
   // The entry of that part name (part names are compared without regard to ASCII case); nullptr
   // when there is none.
-  const ZipEntry* Find(std::string_view name) const noexcept;
+  const ZipEntry* Find(std::string_view name) const;
   const std::string& comment() const noexcept { return comment_; }
   std::uint64_t fileSize() const noexcept { return fileSize_; }
 
@@ -82,6 +83,7 @@ class ZipReader {
   std::unique_ptr<ZipStreams> streams_;
   void* zip_ = nullptr;
   std::vector<ZipEntry> entries_;
+  std::unordered_map<std::string, std::size_t> byName_;  // lower-case name → entry
   std::string comment_;
   std::uint64_t fileSize_ = 0;
   const ZipEntry* open_ = nullptr;
