@@ -18,20 +18,39 @@ XML_Parser Parser(void* parser) {
   return static_cast<XML_Parser>(parser);
 }
 
+constexpr std::string_view kMainTransitional =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kMainStrict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
+// Splits "uri\x01local\x01prefix" in one pass over it. Nearly every name of a sheet is in the
+// main namespace, whose URI is recognised without scanning for its end: the split runs for
+// every element of a sheet of millions.
 XmlName SplitName(const char* name) {
   XmlName split;
-  std::string_view rest(name);
-  const std::size_t first = rest.find(kSeparator);
-  if (first == std::string_view::npos) {
-    split.local = rest;
-    return split;
+  const char* local = nullptr;
+  for (const std::string_view uri : {kMainTransitional, kMainStrict}) {
+    if (std::strncmp(name, uri.data(), uri.size()) == 0 && name[uri.size()] == kSeparator) {
+      split.uri = uri;
+      local = name + uri.size() + 1;
+      break;
+    }
   }
-  split.uri = rest.substr(0, first);
-  rest.remove_prefix(first + 1);
-  const std::size_t second = rest.find(kSeparator);
-  split.local = rest.substr(0, second);
-  if (second != std::string_view::npos) {
-    split.prefix = rest.substr(second + 1);
+  if (local == nullptr) {
+    const char* separator = std::strchr(name, kSeparator);
+    if (separator == nullptr) {
+      split.local = name;
+      return split;
+    }
+    split.uri = std::string_view(name, static_cast<std::size_t>(separator - name));
+    local = separator + 1;
+  }
+  const char* end = local;
+  while (*end != '\0' && *end != kSeparator) {
+    ++end;
+  }
+  split.local = std::string_view(local, static_cast<std::size_t>(end - local));
+  if (*end == kSeparator) {
+    split.prefix = end + 1;
   }
   return split;
 }
@@ -52,8 +71,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
 }  // namespace
 
 bool IsMainNamespace(std::string_view uri) noexcept {
-  return uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
-         uri == "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  return uri == kMainTransitional || uri == kMainStrict;
 }
 
 bool IsRelationshipsNamespace(std::string_view uri) noexcept {
