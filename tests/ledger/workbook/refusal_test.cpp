@@ -184,3 +184,92 @@ TEST(WorkbookRefusal, RefusesADamagedSheetDuringTheRun) {
 
 }  // namespace
 }  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+// A file that fails part way, as a full disk does.
+class FailingSink final : public ledger::ByteSink {
+ public:
+  explicit FailingSink(std::size_t limit) : limit_(limit) {}
+  void Write(std::string_view bytes) override {
+    if (sink_.bytes().size() + bytes.size() > limit_) {
+      throw std::runtime_error("磁盘已满");
+    }
+    sink_.Write(bytes);
+  }
+  bool CanSeek() const override { return true; }
+  std::uint64_t Position() const override { return sink_.Position(); }
+  void Seek(std::uint64_t offset) override { sink_.Seek(offset); }
+
+ private:
+  MemorySink sink_;
+  std::size_t limit_;
+};
+
+// A file with a byte that cannot be read, as on a damaged drive.
+class FailingSource final : public ledger::ByteSource {
+ public:
+  FailingSource(std::string bytes, std::uint64_t unreadable)
+      : source_(std::move(bytes)), unreadable_(unreadable) {}
+  std::size_t Read(char* buffer, std::size_t size) override { return source_.Read(buffer, size); }
+  std::optional<std::uint64_t> Size() const override { return source_.Size(); }
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    if (offset <= unreadable_ && unreadable_ < offset + size) {
+      throw std::runtime_error("读取失败");
+    }
+    return source_.ReadAt(offset, buffer, size);
+  }
+
+ private:
+  MemorySource source_;
+  std::uint64_t unreadable_;
+};
+
+// An error of the input or the output in the middle of the sheet, which the threads that
+// inflate and deflate it meet first, reaches the run as it was thrown; the run ends without
+// waiting on them.
+TEST(WorkbookRefusal, CarriesAnInputOrOutputErrorBackToTheRun) {
+  std::string rows = HeaderRow(1);
+  for (int row = 2; row < 20000; ++row) {
+    rows += DataRow(row, std::to_string(row));
+  }
+  // The sheet stored without compression, so that its middle is a known place in the file.
+  std::vector<FixtureEntry> entries = Ledger(SheetXml(rows));
+  Part(entries, kSheet).deflate = false;
+  const std::string package = MakeZip(entries);
+  const std::size_t middleOfSheet = package.find("<row r=\"10000\"");
+  const auto run = [](ledger::ByteSource& source, ledger::ByteSink& sink) {
+    const auto table = ledger::OpenWorkbook(source, sink, {}, LedgerHeaderTest());
+    ledger::TableRow row;
+    const ledger::OutputCell cells[] = {{7, "1", true}};
+    while (table->NextRow(row)) {
+      table->WriteRow(cells);
+    }
+    table->Finish(nullptr);
+  };
+  struct Case {
+    const char* what;
+    std::uint64_t unreadable;
+    std::size_t writable;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"the input", middleOfSheet, package.size() * 4, "读取失败"},
+      {"the output", package.size(), 30000, "磁盘已满"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingSource source(package, c.unreadable);
+    FailingSink sink(c.writable);
+    try {
+      run(source, sink);
+      ADD_FAILURE() << "ran";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
