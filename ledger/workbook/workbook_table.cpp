@@ -119,6 +119,7 @@ class WorkbookTable final : public Table {
     }
     relationshipsXml_ = zip_.ReadWhole(*relationshipsEntry_, kMaxPartInMemory);
     relationships_ = ReadRelationships(relationshipsXml_, relationshipsEntry_->name);
+    contentTypesEntry_ = zip_.Find(kContentTypesPart);
     std::unordered_map<std::string_view, const Relationship*> byId;
     for (const Relationship& relationship : relationships_) {
       byId.emplace(relationship.id, &relationship);
@@ -130,12 +131,18 @@ class WorkbookTable final : public Table {
                             ? ResolveTarget(workbookEntry_->name, *relationship)
                             : std::nullopt;
       sheetParts_.push_back(part ? zip_.Find(*part) : nullptr);
-      if (sheetParts_.back() != nullptr && sheet.name.starts_with(kTotalsName)) {
+      // The parts that list the sheets are written at the end, rewritten: none can be a sheet.
+      const ZipEntry* entry = sheetParts_.back();
+      if (entry != nullptr && (entry == workbookEntry_ || entry == relationshipsEntry_ ||
+                               entry == contentTypesEntry_)) {
+        throw LedgerError("工作簿已损坏（工作表“" + sheet.name + "”指向“" + entry->name +
+                          "”）。请用电子表格程序打开它，另存为 .xlsx 后再试");
+      }
+      if (entry != nullptr && sheet.name.starts_with(kTotalsName)) {
         totalsCandidates_.insert(sheetParts_.back());
       }
       sheetNames_.insert(sheet.name);
     }
-    contentTypesEntry_ = zip_.Find(kContentTypesPart);
     for (const Relationship& relationship : relationships_) {
       if (HasType(relationship, "sharedStrings")) {
         const auto part = ResolveTarget(workbookEntry_->name, relationship);
@@ -258,7 +265,8 @@ class WorkbookTable final : public Table {
       const auto found = std::find_if(info_.sheets.begin(), info_.sheets.end(),
                                       [&](const SheetEntry& sheet) { return sheet.name == name; });
       const auto index = static_cast<std::size_t>(found - info_.sheets.begin());
-      if (index != ledger_ && sheetParts_[index] != nullptr) {
+      // Another sheet's part, never the ledger's own (two sheets may point at one part).
+      if (index != ledger_ && sheetParts_[index] != nullptr && sheetParts_[index] != ledgerPart_) {
         SheetStream sheet(zip_, *sheetParts_[index], strings_, name);
         TableRow first;
         if (sheet.NextRow(first) && IsTotalsHeader(first, totals)) {

@@ -129,6 +129,14 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
          return MakeZip(entries);
        },
        "不是工作簿"},
+      {"a sheet whose part is the workbook part",
+       [&] {
+         std::vector<FixtureEntry> entries = Ledger();
+         std::string& relationships = Part(entries, "xl/_rels/workbook.xml.rels").content;
+         relationships.replace(relationships.find("worksheets/sheet1.xml"), 21, "workbook.xml");
+         return MakeZip(entries);
+       },
+       "工作表“台账”指向“xl/workbook.xml”"},
       {"rows out of order",
        [&] { return MakeZip(Ledger(SheetXml(DataRow(3, "1") + HeaderRow(2)))); },
        "的第 2 行不在第 3 行之后"},
