@@ -1,0 +1,159 @@
+#include "ledger/workbook/cell_text.h"
+
+#include "ledger/workbook/xml_parser.h"
+
+namespace quorvane::ledger::workbook {
+namespace {
+
+int HexDigit(char c) noexcept {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// The code unit of an escape "_xHHHH_" at the start of `text`, or -1.
+long EscapeAt(std::string_view text) noexcept {
+  if (text.size() < 7 || text[0] != '_' || text[1] != 'x' || text[6] != '_') {
+    return -1;
+  }
+  long unit = 0;
+  for (std::size_t i = 2; i < 6; ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0) {
+      return -1;
+    }
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+void AppendUtf8(std::string& out, unsigned long code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<CellReference> ParseCellReference(std::string_view text) noexcept {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+  }
+  std::size_t column = 0;
+  const std::size_t lettersStart = i;
+  for (; i < text.size() && i - lettersStart < 4; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (c < 'A' || c > 'Z') {
+      break;
+    }
+    column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
+  }
+  if (i == lettersStart || column > kMaxColumns) {
+    return std::nullopt;
+  }
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+  }
+  std::uint64_t row = 0;
+  const std::size_t digitsStart = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digitsStart < 8; ++i) {
+    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (i != text.size() || row > kMaxRows || (i > digitsStart && row == 0)) {
+    return std::nullopt;
+  }
+  return CellReference{column - 1, row};
+}
+
+std::optional<std::pair<CellReference, CellReference>> ParseRange(std::string_view text) noexcept {
+  const std::size_t colon = text.find(':');
+  const auto first = ParseCellReference(text.substr(0, colon));
+  if (!first) {
+    return std::nullopt;
+  }
+  if (colon == std::string_view::npos) {
+    return std::pair{*first, *first};
+  }
+  const auto last = ParseCellReference(text.substr(colon + 1));
+  if (!last) {
+    return std::nullopt;
+  }
+  return std::pair{*first, *last};
+}
+
+void AppendColumnName(std::string& out, std::size_t column) {
+  char letters[4];
+  std::size_t count = 0;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) {
+    letters[count++] = static_cast<char>('A' + (n - 1) % 26);
+  }
+  while (count > 0) {
+    out += letters[--count];
+  }
+}
+
+std::string CellName(std::size_t column, std::uint64_t row) {
+  std::string name;
+  AppendColumnName(name, column);
+  name += std::to_string(row);
+  return name;
+}
+
+void AppendUnescapedCellText(std::string& out, std::string_view stored) {
+  for (std::size_t i = 0; i < stored.size();) {
+    const std::size_t underscore = stored.find('_', i);
+    if (underscore == std::string_view::npos) {
+      out.append(stored, i);
+      return;
+    }
+    out.append(stored, i, underscore - i);
+    const long unit = EscapeAt(stored.substr(underscore));
+    if (unit < 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+      out += '_';
+      i = underscore + 1;
+    } else {
+      AppendUtf8(out, static_cast<unsigned long>(unit));
+      i = underscore + 7;
+    }
+  }
+}
+
+void AppendCellText(std::string& out, std::string_view text) {
+  std::string escaped;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      escaped += "_x00";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+      escaped += '_';
+    } else {
+      if (byte == '_' && EscapeAt(text.substr(i)) >= 0) {
+        escaped += "_x005F";
+      }
+      escaped += text[i];
+    }
+  }
+  AppendEscaped(out, escaped);
+}
+
+}  // namespace quorvane::ledger::workbook

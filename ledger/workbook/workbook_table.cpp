@@ -1,0 +1,400 @@
+#include "ledger/workbook/workbook_table.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ledger/workbook/package_parts.h"
+#include "ledger/workbook/pipeline.h"
+#include "ledger/workbook/shared_strings.h"
+#include "ledger/workbook/sheet_stream.h"
+#include "ledger/workbook/totals_sheet.h"
+#include "ledger/workbook/zip_package.h"
+
+namespace quorvane::ledger {
+namespace {
+
+using namespace workbook;
+
+const std::string kTotalsName = "汇总";
+constexpr std::string_view kWorksheetType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr std::string_view kStrictWorksheetType =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet";
+
+bool IsOpenDocument(ZipReader& zip) {
+  const ZipEntry* mimetype = zip.Find("mimetype");
+  if (mimetype == nullptr) {
+    return false;
+  }
+  try {
+    return zip.ReadWhole(*mimetype, 1024).starts_with("application/vnd.oasis.opendocument");
+  } catch (const LedgerError&) {
+    return false;
+  }
+}
+
+std::string SheetList(const WorkbookInfo& info) {
+  std::string list;
+  for (const SheetEntry& sheet : info.sheets) {
+    list += (list.empty() ? "“" : "、“") + sheet.name + "”";
+  }
+  return list.empty() ? "（无）" : list;
+}
+
+class WorkbookTable final : public Table {
+ public:
+  WorkbookTable(ByteSource& input, ByteSink& output, const std::optional<std::string>& sheetName,
+                const HeaderTest& header)
+      : zip_(input) {
+    FindWorkbook();
+    const std::size_t chosen = ChooseSheet(sheetName, header);
+    ledger_ = chosen;
+    ledgerPart_ = sheetParts_[chosen];
+    lastColumn_ = LastColumn();
+    Start(output);
+  }
+
+  Encoding encoding() const override { return Encoding::kUtf8; }
+  bool NextRow(TableRow& row) override { return sheet_->NextRow(row); }
+  void KeepRow() override { sheet_->KeepRow(); }
+  void WriteHeader(std::span<const OutputCell> added) override { sheet_->WriteHeader(added); }
+  void WriteRow(std::span<const OutputCell> cells) override { sheet_->WriteRow(cells); }
+
+  std::size_t FirstFreeColumn(const TableRow& header) const override {
+    return std::max(lastColumn_ + 1, header.cells.size());
+  }
+
+  bool Finish(const TotalsTable* totals) override {
+    sheet_->Finish();
+    sheet_.reset();
+    pipeline_->Finish();
+    finished_ = true;
+    return WriteRest(totals);
+  }
+
+  std::uint64_t bytesRead() const override {
+    if (finished_ || !sheet_) {
+      return zip_.fileSize();
+    }
+    return static_cast<std::uint64_t>(static_cast<double>(zip_.fileSize()) * sheet_->Progress());
+  }
+
+  std::string Description() const override { return "工作表“" + info_.sheets[ledger_].name + "”"; }
+
+ private:
+  void FindWorkbook() {
+    std::optional<std::string> workbookPart;
+    if (const ZipEntry* rootRelationships = zip_.Find("_rels/.rels")) {
+      const auto relationships = ReadRelationships(
+          zip_.ReadWhole(*rootRelationships, kMaxPartInMemory), rootRelationships->name);
+      for (const Relationship& relationship : relationships) {
+        if (HasType(relationship, "officeDocument")) {
+          workbookPart = ResolveTarget("", relationship);
+          break;
+        }
+      }
+    }
+    if (IsOpenDocument(zip_)) {
+      throw LedgerError(
+          "这是 OpenDocument 电子表格（.ods），不是 .xlsx 工作簿。请在电子表格程序里把它另存为 "
+          ".xlsx 后再试");
+    }
+    workbookEntry_ = workbookPart ? zip_.Find(*workbookPart) : nullptr;
+    if (workbookEntry_ == nullptr) {
+      workbookEntry_ = zip_.Find("xl/workbook.xml");
+    }
+    if (workbookEntry_ == nullptr) {
+      throw LedgerError(
+          "这个 zip 包不是 Excel 工作簿（里面没有工作簿的内容）。请选 .xlsx 或 .xlsm "
+          "文件，或在电子表格程序里另存为 .xlsx");
+    }
+    workbookXml_ = zip_.ReadWhole(*workbookEntry_, kMaxPartInMemory);
+    info_ = ReadWorkbook(workbookXml_, workbookEntry_->name);
+    relationshipsEntry_ = zip_.Find(RelationshipsPartOf(workbookEntry_->name));
+    if (relationshipsEntry_ == nullptr) {
+      throw LedgerError("工作簿已损坏（缺少“" + RelationshipsPartOf(workbookEntry_->name) +
+                        "”）。请用电子表格程序打开它，另存为 .xlsx 后再试");
+    }
+    relationshipsXml_ = zip_.ReadWhole(*relationshipsEntry_, kMaxPartInMemory);
+    relationships_ = ReadRelationships(relationshipsXml_, relationshipsEntry_->name);
+    contentTypesEntry_ = zip_.Find(kContentTypesPart);
+    std::unordered_map<std::string_view, const Relationship*> byId;
+    for (const Relationship& relationship : relationships_) {
+      byId.emplace(relationship.id, &relationship);
+    }
+    for (const SheetEntry& sheet : info_.sheets) {
+      const auto found = byId.find(sheet.relationshipId);
+      const Relationship* relationship = found == byId.end() ? nullptr : found->second;
+      const auto part = relationship != nullptr && HasType(*relationship, "worksheet")
+                            ? ResolveTarget(workbookEntry_->name, *relationship)
+                            : std::nullopt;
+      sheetParts_.push_back(part ? zip_.Find(*part) : nullptr);
+      // The parts that list the sheets are written at the end, rewritten: none can be a sheet.
+      const ZipEntry* entry = sheetParts_.back();
+      if (entry != nullptr && (entry == workbookEntry_ || entry == relationshipsEntry_ ||
+                               entry == contentTypesEntry_)) {
+        throw LedgerError("工作簿已损坏（工作表“" + sheet.name + "”指向“" + entry->name +
+                          "”）。请用电子表格程序打开它，另存为 .xlsx 后再试");
+      }
+      if (entry != nullptr && sheet.name.starts_with(kTotalsName)) {
+        totalsCandidates_.insert(sheetParts_.back());
+      }
+      sheetNames_.insert(sheet.name);
+    }
+    for (const Relationship& relationship : relationships_) {
+      if (HasType(relationship, "sharedStrings")) {
+        const auto part = ResolveTarget(workbookEntry_->name, relationship);
+        if (const ZipEntry* entry = part ? zip_.Find(*part) : nullptr) {
+          strings_ = SharedStrings(zip_, *entry);
+        }
+      }
+    }
+  }
+
+  // True when the sheet's first rows hold a header.
+  bool HasHeader(std::size_t index, const HeaderTest& header) {
+    SheetStream sheet(zip_, *sheetParts_[index], strings_, info_.sheets[index].name);
+    TableRow row;
+    while (sheet.NextRow(row) && row.number <= kHeaderSearchRows) {
+      if (header.IsHeader(row, Encoding::kUtf8)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::size_t ChooseSheet(const std::optional<std::string>& sheetName, const HeaderTest& header) {
+    if (sheetName) {
+      for (std::size_t i = 0; i < info_.sheets.size(); ++i) {
+        if (info_.sheets[i].name != *sheetName) {
+          continue;
+        }
+        if (!sheetParts_[i]) {
+          throw LedgerError("“" + *sheetName + "”不是一个工作表（可能是图表），没有可读的单元格");
+        }
+        return i;
+      }
+      throw LedgerError("工作簿里没有名为“" + *sheetName + "”的工作表。工作簿里的工作表：" +
+                        SheetList(info_));
+    }
+    std::vector<std::size_t> order;
+    order.push_back(info_.activeTab);
+    for (std::size_t i = 0; i < info_.sheets.size(); ++i) {
+      order.push_back(i);
+    }
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      const std::size_t i = order[n];
+      const bool probedAlready = n > 0 && i == info_.activeTab;
+      if (i < sheetParts_.size() && sheetParts_[i] != nullptr && !probedAlready &&
+          HasHeader(i, header)) {
+        return i;
+      }
+    }
+    throw LedgerError(
+        "工作簿里没有一个工作表在前 " + std::to_string(kHeaderSearchRows) +
+        " 行里有表头（平台类型、短信类型、销售类型、客户类型、单价、数量）。工作簿里的工作表：" +
+        SheetList(info_) + "。可以用 --sheet 指定工作表");
+  }
+
+  // The last column the ledger sheet uses: its dimension, or when it has none, the last that a
+  // cell or a merged range reaches, found by reading it through once.
+  std::size_t LastColumn() {
+    {
+      SheetStream sheet(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name);
+      TableRow row;
+      const bool any = sheet.NextRow(row);
+      if (sheet.dimensionLastColumn()) {
+        return *sheet.dimensionLastColumn();
+      }
+      if (!any) {
+        return 0;
+      }
+    }
+    SheetStream sheet(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name);
+    TableRow row;
+    while (sheet.NextRow(row)) {
+    }
+    return sheet.lastColumnSeen().value_or(0);
+  }
+
+  bool IsDeferred(const ZipEntry& entry) const {
+    return &entry == workbookEntry_ || &entry == relationshipsEntry_ ||
+           &entry == contentTypesEntry_ || IsTotalsCandidate(entry);
+  }
+
+  // A sheet part that a totals sheet of an earlier run may have left: it is written at Finish,
+  // once the totals are known.
+  bool IsTotalsCandidate(const ZipEntry& entry) const {
+    return &entry != ledgerPart_ && totalsCandidates_.count(&entry) != 0;
+  }
+
+  void Start(ByteSink& output) {
+    writer_.emplace(output);
+    const auto& entries = zip_.entries();
+    for (const ZipEntry& entry : entries) {
+      if (&entry == ledgerPart_) {
+        break;
+      }
+      if (!IsDeferred(entry)) {
+        writer_->CopyRaw(zip_, entry);
+      }
+    }
+    zip_.OpenRaw(*ledgerPart_);
+    const std::string localExtra = zip_.LocalExtra();
+    zip_.Close();
+    writer_->BeginRaw(*ledgerPart_, localExtra);
+    pipeline_.emplace(*writer_);
+    sheet_.emplace(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name, &*pipeline_, true);
+  }
+
+  // Where the totals go: an earlier totals sheet of ours to replace (its index), or a new
+  // sheet's name.
+  struct TotalsPlace {
+    std::optional<std::size_t> replace;
+    std::string name;
+  };
+
+  TotalsPlace PlaceTotals(const TotalsTable& totals) {
+    for (int n = 1;; ++n) {
+      const std::string name = n == 1 ? kTotalsName : kTotalsName + " (" + std::to_string(n) + ")";
+      if (sheetNames_.count(name) == 0) {
+        return {std::nullopt, name};
+      }
+      const auto found = std::find_if(info_.sheets.begin(), info_.sheets.end(),
+                                      [&](const SheetEntry& sheet) { return sheet.name == name; });
+      const auto index = static_cast<std::size_t>(found - info_.sheets.begin());
+      // Another sheet's part, never the ledger's own (two sheets may point at one part).
+      if (index != ledger_ && sheetParts_[index] != nullptr && sheetParts_[index] != ledgerPart_) {
+        SheetStream sheet(zip_, *sheetParts_[index], strings_, name);
+        TableRow first;
+        if (sheet.NextRow(first) && IsTotalsHeader(first, totals)) {
+          return {index, name};
+        }
+      }
+    }
+  }
+
+  bool WriteRest(const TotalsTable* totals) {
+    const bool withTotals = totals != nullptr && !totals->rows.empty();
+    TotalsPlace place;
+    std::string totalsXml;
+    if (withTotals) {
+      place = PlaceTotals(*totals);
+      totalsXml = TotalsSheetXml(*totals, info_.strict);
+    }
+    const ZipEntry* replaced = place.replace ? sheetParts_[*place.replace] : nullptr;
+    const ZipEntry* contentTypes = contentTypesEntry_;
+
+    // The entries after the ledger sheet, and those held back, in their order.
+    bool after = false;
+    for (const ZipEntry& entry : zip_.entries()) {
+      if (&entry == ledgerPart_) {
+        after = true;
+        continue;
+      }
+      if (&entry == workbookEntry_ || &entry == relationshipsEntry_ || &entry == contentTypes) {
+        continue;
+      }
+      if (&entry == replaced) {
+        writer_->Add(entry, totalsXml);
+      } else if (after || IsTotalsCandidate(entry)) {
+        writer_->CopyRaw(zip_, entry);
+      }
+    }
+
+    std::string workbookXml, relationshipsXml, contentTypesXml;
+    if (withTotals && !place.replace) {
+      // A new part beside the ledger sheet, with the ledger sheet's date and attributes.
+      ZipEntry added = *ledgerPart_;
+      const std::string folder = ledgerPart_->name.substr(0, ledgerPart_->name.rfind('/') + 1);
+      for (int n = 1;; ++n) {
+        added.name = folder + "sheet" + std::to_string(n) + ".xml";
+        if (zip_.Find(added.name) == nullptr) {
+          break;
+        }
+      }
+      added.centralExtra.clear();
+      added.comment.clear();
+      writer_->Add(added, totalsXml);
+
+      std::set<std::string> ids;
+      for (const Relationship& relationship : relationships_) {
+        ids.insert(relationship.id);
+      }
+      std::string id;
+      for (int n = 1; id.empty() || ids.count(id) != 0; ++n) {
+        id = "rId" + std::to_string(n);
+      }
+      std::uint64_t sheetId = 0;
+      for (const SheetEntry& sheet : info_.sheets) {
+        sheetId = std::max(sheetId, sheet.sheetId);
+      }
+      workbookXml = InsertSheet(workbookXml_, info_, ledger_, place.name, sheetId + 1, id);
+      relationshipsXml = AddRelationship(relationshipsXml_, relationshipsEntry_->name, id,
+                                         info_.strict ? kStrictWorksheetType : kWorksheetType,
+                                         RelativeTarget(added.name));
+      if (contentTypes != nullptr) {
+        contentTypesXml = AddOverride(zip_.ReadWhole(*contentTypes, kMaxPartInMemory),
+                                      "/" + added.name, kWorksheetContentType);
+      }
+    }
+    // The parts that list the sheets, last: rewritten when a sheet was added, else copied.
+    for (const ZipEntry& entry : zip_.entries()) {
+      const std::string* content = &entry == workbookEntry_        ? &workbookXml
+                                   : &entry == relationshipsEntry_ ? &relationshipsXml
+                                   : &entry == contentTypes        ? &contentTypesXml
+                                                                   : nullptr;
+      if (content == nullptr) {
+        continue;
+      }
+      if (content->empty()) {
+        writer_->CopyRaw(zip_, entry);
+      } else {
+        writer_->Add(entry, *content);
+      }
+    }
+    writer_->Close(zip_.comment());
+    return withTotals;
+  }
+
+  // A part's name as a target relative to the workbook part's folder, or absolute.
+  std::string RelativeTarget(const std::string& part) const {
+    const std::string folder = workbookEntry_->name.substr(0, workbookEntry_->name.rfind('/') + 1);
+    if (part.starts_with(folder)) {
+      return part.substr(folder.size());
+    }
+    return "/" + part;
+  }
+
+  ZipReader zip_;
+  const ZipEntry* workbookEntry_ = nullptr;
+  const ZipEntry* relationshipsEntry_ = nullptr;
+  std::string workbookXml_;
+  std::string relationshipsXml_;
+  WorkbookInfo info_;
+  std::vector<Relationship> relationships_;
+  std::vector<const ZipEntry*> sheetParts_;  // by sheet; nullptr for one that is not a worksheet
+  std::unordered_set<const ZipEntry*> totalsCandidates_;
+  std::unordered_set<std::string> sheetNames_;
+  const ZipEntry* contentTypesEntry_ = nullptr;
+  SharedStrings strings_;
+  std::size_t ledger_ = 0;
+  const ZipEntry* ledgerPart_ = nullptr;
+  std::size_t lastColumn_ = 0;
+  std::optional<ZipWriter> writer_;
+  std::optional<DeflatePipeline> pipeline_;
+  std::optional<SheetStream> sheet_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Table> OpenWorkbook(ByteSource& input, ByteSink& output,
+                                    const std::optional<std::string>& sheetName,
+                                    const HeaderTest& header) {
+  return std::make_unique<WorkbookTable>(input, output, sheetName, header);
+}
+
+}  // namespace quorvane::ledger

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvane::ledger::workbook {
+
+// An element's or attribute's name as the parser reports it: its namespace, local name and
+// the prefix it was written with ("x" of <x:row>), each empty when there is none.
+struct XmlName {
+  std::string_view uri;
+  std::string_view local;
+  std::string_view prefix;
+};
+
+// What an element or attribute in one of SpreadsheetML's namespaces is, transitional or strict.
+bool IsMainNamespace(std::string_view uri) noexcept;           // spreadsheetml main
+bool IsRelationshipsNamespace(std::string_view uri) noexcept;  // officeDocument relationships
+
+// The receiver of a part's events. Handlers may throw: the parser stops and rethrows once it
+// is out of the C library.
+class XmlHandler {
+ public:
+  virtual void OnStart(const XmlName& name, const char** attributes) = 0;
+  virtual void OnEnd(const XmlName& name) = 0;
+  virtual void OnText(std::string_view text) = 0;
+
+ protected:
+  ~XmlHandler() = default;
+};
+
+// The value of an attribute without a namespace (r, t, s, name), or nullptr.
+const char* FindAttribute(const char** attributes, std::string_view local) noexcept;
+// The attribute with that local name in a namespace that `inNamespace` accepts, or nullptr;
+// its prefix is stored in `prefix` when given.
+const char* FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
+                          std::string_view local, std::string_view* prefix = nullptr) noexcept;
+
+// A streaming parse of one part of the package with expat, in UTF-8 (a part declared in any
+// other encoding is refused: the ledger sheet is written back by splicing its bytes). A
+// document type declaration or an entity declaration is refused rather than expanded, and so
+// is anything that is not well-formed; the errors (LedgerError) name the part and the line.
+class XmlParser {
+ public:
+  XmlParser(std::string part, XmlHandler& handler);
+  XmlParser(const XmlParser&) = delete;
+  XmlParser& operator=(const XmlParser&) = delete;
+  ~XmlParser();
+
+  enum class Status { kDone, kSuspended };
+  // Parses the next bytes of the part (`last` with its final bytes). kSuspended when a handler
+  // called Suspend: the rest of the bytes are parsed by Resume.
+  Status Feed(std::string_view bytes, bool last);
+  Status Resume();
+  // From a handler: stops after the current event, to be resumed.
+  void Suspend() noexcept;
+
+  // In a handler: the offset of the current event's first byte from the start of the part, and
+  // its length (0 for the end of an element written as <a/>).
+  std::uint64_t EventOffset() const noexcept;
+  std::size_t EventLength() const noexcept;
+  const std::string& part() const noexcept { return part_; }
+
+ private:
+  static void StartElement(void* self, const char* name, const char** attributes);
+  static void EndElement(void* self, const char* name);
+  static void Text(void* self, const char* text, int length);
+  static void Doctype(void* self, const char*, const char*, const char*, int);
+  static void EntityDeclaration(void* self, const char*, int, const char*, int, const char*,
+                                const char*, const char*, const char*);
+  static void Declaration(void* self, const char*, const char* encoding, int);
+  void Abort(std::exception_ptr error) noexcept;
+  Status Check(int status);
+
+  std::string part_;
+  XmlHandler& handler_;
+  void* parser_;
+  std::exception_ptr error_;
+};
+
+// Where the value of the attribute `name` (as written, prefix included) lies in a start tag
+// that the parser has accepted: its offset and length within `tag`, or nothing.
+std::optional<std::pair<std::size_t, std::size_t>> FindAttributeValue(
+    std::string_view tag, std::string_view name) noexcept;
+
+// Appends `text` escaped for XML character data and attribute values.
+void AppendEscaped(std::string& out, std::string_view text);
+
+}  // namespace quorvane::ledger::workbook

@@ -1,0 +1,259 @@
+#include "tests/ledger/workbook/workbook_fixture.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ledger/workbook/workbook_table.h"
+#include "tests/ledger/memory_io.h"
+
+namespace quorvane::testing {
+namespace {
+
+constexpr std::array<const char*, 6> kRequired = {"平台类型", "短信类型", "销售类型",
+                                                  "客户类型", "单价",     "数量"};
+
+std::string InlineCell(const std::string& reference, const std::string& text) {
+  return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+std::string ColumnName(std::size_t column) {
+  std::string name;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) {
+    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<FixtureEntry> WorkbookEntries(const WorkbookSpec& spec) {
+  std::string types =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" "
+      "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/"
+      ">";
+  std::string sheets;
+  std::string relationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::vector<FixtureEntry> sheetParts;
+  for (std::size_t i = 0; i < spec.sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+             ".xml\" "
+             "ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    sheets +=
+        "<sheet name=\"" + spec.sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    relationships +=
+        "<Relationship Id=\"rId" + n +
+        "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet" +
+        n + ".xml\"/>";
+    sheetParts.push_back(
+        {.name = "xl/worksheets/sheet" + n + ".xml", .content = spec.sheets[i].xml});
+  }
+  const std::size_t count = spec.sheets.size();
+  relationships +=
+      "<Relationship Id=\"rId" + std::to_string(count + 1) +
+      "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+      "Target=\"styles.xml\"/>";
+  if (!spec.sharedStrings.empty()) {
+    relationships += "<Relationship Id=\"rId" + std::to_string(count + 2) +
+                     "\" "
+                     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                     "sharedStrings\" "
+                     "Target=\"sharedStrings.xml\"/>";
+    types +=
+        "<Override PartName=\"/xl/sharedStrings.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+  }
+  relationships += "</Relationships>";
+  types +=
+      "<Override PartName=\"/xl/styles.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></"
+      "Types>";
+
+  std::string workbook =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<workbook xmlns=\"" +
+      std::string(kMainNamespace) +
+      "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+      "<bookViews><workbookView xWindow=\"0\" yWindow=\"0\" activeTab=\"" +
+      std::to_string(spec.activeTab) + "\"/></bookViews><sheets>" + sheets + "</sheets>";
+  if (!spec.definedNames.empty()) {
+    workbook += "<definedNames>" + spec.definedNames + "</definedNames>";
+  }
+  workbook += "<calcPr calcId=\"191029\"/></workbook>";
+
+  std::vector<FixtureEntry> entries = {
+      {.name = "[Content_Types].xml", .content = types},
+      {.name = "_rels/.rels",
+       .content =
+           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" "
+           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+           "officeDocument\" "
+           "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {.name = "xl/workbook.xml", .content = workbook},
+      {.name = "xl/_rels/workbook.xml.rels", .content = relationships}};
+  entries.insert(entries.end(), sheetParts.begin(), sheetParts.end());
+  entries.push_back(
+      {.name = "xl/styles.xml",
+       .content =
+           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"" +
+           std::string(kMainNamespace) +
+           "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts>"
+           "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
+           "<xf numFmtId=\"0\" fontId=\"1\"/></cellXfs></styleSheet>"});
+  if (!spec.sharedStrings.empty()) {
+    std::string table =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
+        std::string(kMainNamespace) + "\" count=\"" + std::to_string(spec.sharedStrings.size()) +
+        "\">";
+    for (const std::string& item : spec.sharedStrings) {
+      table += "<si>" + item + "</si>";
+    }
+    entries.push_back({.name = "xl/sharedStrings.xml", .content = table + "</sst>"});
+  }
+  entries.insert(entries.end(), spec.extraParts.begin(), spec.extraParts.end());
+  return entries;
+}
+
+std::string MakeWorkbook(const WorkbookSpec& spec) {
+  return MakeZip(WorkbookEntries(spec));
+}
+
+std::string SheetXml(const std::string& rows, const std::string& dimension,
+                     const std::string& tail) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" +
+      std::string(kMainNamespace) +
+      "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+  if (!dimension.empty()) {
+    xml += "<dimension ref=\"" + dimension + "\"/>";
+  }
+  return xml + "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetData>" + rows +
+         "</sheetData>" + tail + "</worksheet>";
+}
+
+std::string HeaderRow(int row, const std::vector<std::string>& extra) {
+  std::string xml = "<row r=\"" + std::to_string(row) + "\">";
+  std::size_t column = 0;
+  for (const char* name : kRequired) {
+    xml += InlineCell(ColumnName(column++) + std::to_string(row), name);
+  }
+  for (const std::string& name : extra) {
+    xml += InlineCell(ColumnName(column++) + std::to_string(row), name);
+  }
+  return xml + "</row>";
+}
+
+std::string DataRow(int row, const std::string& price, const std::string& quantity) {
+  const std::string n = std::to_string(row);
+  return "<row r=\"" + n + "\">" + InlineCell("A" + n, "正规") + InlineCell("B" + n, "商超") +
+         InlineCell("C" + n, "S1") + InlineCell("D" + n, "新客户") + "<c r=\"E" + n + "\"><v>" +
+         price + "</v></c><c r=\"F" + n + "\"><v>" + quantity + "</v></c></row>";
+}
+
+bool LedgerHeaderTest::IsHeader(const ledger::TableRow& row, ledger::Encoding) const {
+  return std::all_of(kRequired.begin(), kRequired.end(), [&](const char* name) {
+    return std::any_of(row.cells.begin(), row.cells.end(), [&](const ledger::Cell& cell) {
+      std::string_view text = cell.text;
+      while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+      }
+      while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+      }
+      if (text.ends_with(":")) {
+        text.remove_suffix(1);
+      } else if (text.ends_with("：")) {
+        text.remove_suffix(std::string_view("：").size());
+      }
+      return text == name;
+    });
+  });
+}
+
+RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string>& sheet,
+                       const ledger::TotalsTable* totals, const Rule& rule, std::size_t piece) {
+  MemorySource source(input, piece);
+  MemorySink sink;
+  LedgerHeaderTest headerTest;
+  const auto table = ledger::OpenWorkbook(source, sink, sheet, headerTest);
+  RunOutcome outcome;
+  outcome.description = table->Description();
+  ledger::TableRow row;
+  bool headerFound = false;
+  std::size_t priceColumn = 0;
+  std::size_t resultColumn = 0;
+  std::size_t messageColumn = 0;
+  while (table->NextRow(row)) {
+    ReadRow copy{row.number, {}};
+    for (const ledger::Cell& cell : row.cells) {
+      copy.cells.push_back({std::string(cell.text), cell.kind});
+    }
+    outcome.rows.push_back(std::move(copy));
+    if (!headerFound) {
+      if (!headerTest.IsHeader(row, ledger::Encoding::kUtf8)) {
+        table->KeepRow();
+        continue;
+      }
+      headerFound = true;
+      std::optional<std::size_t> result, message;
+      for (std::size_t i = 0; i < row.cells.size(); ++i) {
+        if (row.cells[i].text == "单价") {
+          priceColumn = i;
+        } else if (row.cells[i].text == "个提") {
+          result = i;
+        } else if (row.cells[i].text == "提示") {
+          message = i;
+        }
+      }
+      std::size_t next = table->FirstFreeColumn(row);
+      std::vector<ledger::OutputCell> added;
+      if (!result) {
+        result = next++;
+        added.push_back({*result, "个提", false});
+      }
+      if (!message) {
+        message = next++;
+        added.push_back({*message, "提示", false});
+      }
+      resultColumn = *result;
+      messageColumn = *message;
+      table->WriteHeader(added);
+      continue;
+    }
+    if (row.IsBlank() && !rule) {
+      table->KeepRow();
+      continue;
+    }
+    std::vector<std::pair<std::string, bool>> values;
+    if (rule) {
+      values = rule(row, priceColumn);
+    } else {
+      const ledger::Cell& price = row.At(priceColumn);
+      if (price.kind == ledger::CellKind::kNumber) {
+        values = {{std::string(price.text), true}, {"", false}};
+      } else {
+        values = {{"", false}, {"单价不是数字", false}};
+      }
+    }
+    std::vector<ledger::OutputCell> cells = {{resultColumn, values[0].first, values[0].second},
+                                             {messageColumn, values[1].first, false}};
+    table->WriteRow(cells);
+  }
+  outcome.totalsWritten = table->Finish(totals);
+  outcome.output = sink.bytes();
+  return outcome;
+}
+
+}  // namespace quorvane::testing

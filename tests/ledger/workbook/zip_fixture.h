@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::testing {
+
+// Zip packages for the workbook's tests, written and read here with zlib alone, independently
+// of the minizip code under test: what a test checks of an output is read the way any other
+// program would read it.
+
+struct FixtureEntry {
+  std::string name{};
+  std::string content{};
+  bool deflate = true;
+  std::uint32_t dosDate = 0x5A8C6000;  // 2025-04-12 12:00
+  std::uint32_t externalAttributes = 0;
+  std::string extra{};  // in both headers
+};
+
+// A zip package of the entries, in order.
+std::string MakeZip(const std::vector<FixtureEntry>& entries);
+
+// An entry as a package holds it, from its central directory and local header.
+struct StoredEntry {
+  std::string name{};
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+  std::uint32_t dosDate = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint32_t externalAttributes = 0;
+  std::string packed{};  // the entry's data as stored
+  std::string centralExtra{};
+  std::string content{};  // inflated (and checked against the CRC)
+};
+
+// The entries of a package in their order; fails the current test on a damaged one.
+std::vector<StoredEntry> ReadZip(const std::string& package);
+const StoredEntry* FindEntry(const std::vector<StoredEntry>& entries, const std::string& name);
+
+// Rewrites fields of an entry in both its headers, as a damaged or hostile package has them:
+// the declared packed and inflated sizes, the flags.
+struct EntryFields {
+  std::optional<std::uint32_t> packedSize;
+  std::optional<std::uint32_t> size;
+  std::optional<std::uint16_t> flags;
+};
+void PatchEntry(std::string& package, const std::string& name, const EntryFields& fields);
+
+// Deflates `data` raw (as zip entries hold it) at zlib's default level.
+std::string RawDeflate(const std::string& data, int level = 6);
+
+}  // namespace quorvane::testing
