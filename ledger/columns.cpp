@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ledger/totals.h"
+
 namespace quorvane::ledger {
 namespace {
 
@@ -161,6 +163,15 @@ bool LedgerHeaderTest::IsHeader(const TableRow& row, Encoding encoding) const {
 
 std::string LedgerHeaderTest::MissingColumns(const TableRow& row, Encoding encoding) const {
   return MatchHeader(row, Texts(encoding)).missing;
+}
+
+std::optional<std::vector<std::string>> LedgerHeaderTest::TotalsHeader(const TableRow& header,
+                                                                       Encoding encoding) const {
+  const LedgerTexts& texts = Texts(encoding);
+  if (!MatchHeader(header, texts).places.At(Column::kSalesperson)) {
+    return std::nullopt;
+  }
+  return ledger::TotalsHeader(encoding, texts.Name(Column::kSalesperson));
 }
 
 std::string ShownOnConsole(std::string_view utf8, std::size_t limit) {

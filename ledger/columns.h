@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledger/table.h"
 #include "ledger/text/encoding.h"
@@ -110,6 +111,8 @@ class LedgerHeaderTest final : public HeaderTest {
   explicit LedgerHeaderTest(std::string groupBy) : groupBy_(std::move(groupBy)) {}
   bool IsHeader(const TableRow& row, Encoding encoding) const override;
   std::string MissingColumns(const TableRow& row, Encoding encoding) const override;
+  std::optional<std::vector<std::string>> TotalsHeader(const TableRow& header,
+                                                       Encoding encoding) const override;
 
  private:
   const LedgerTexts& Texts(Encoding encoding) const;

@@ -2,6 +2,7 @@
 
 #include "ledger/csv/csv_table.h"
 #include "ledger/files/peekable_source.h"
+#include "ledger/workbook/workbook_table.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -28,7 +29,15 @@ std::unique_ptr<Table> OpenTable(ByteSource& input, const TableOutputs& outputs,
         "工作簿（有打开密码的，先取消密码）再试");
   }
   if (IsZipPackage(start)) {
-    throw LedgerError("这是工作簿");
+    // A zip package is read from its end and written with a look back.
+    if (!input.Size()) {
+      throw LedgerError("工作簿不能从标准输入读取：请给出工作簿的文件名");
+    }
+    if (outputs.standardOutput) {
+      throw LedgerError("工作簿不能写到标准输出：请用 -o 给出输出的文件名");
+    }
+    outputs.ledger.RequireRandomAccess();
+    return OpenWorkbook(input, outputs.ledger, options.sheet, header);
   }
   return OpenCsvTable(std::move(source), outputs, options.encoding, header);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,12 @@ class HeaderTest {
   // The names (UTF-8, joined by "、") of the columns the rule reads that the row lacks; empty
   // exactly when the row is a header. For the message of a file whose header is not found.
   virtual std::string MissingColumns(const TableRow& row, Encoding encoding) const = 0;
+  // The header line of the totals that the run will hand to Finish for a ledger with this
+  // header, in the given encoding; none when it writes no totals (the header lacks the column
+  // they are grouped by). A workbook must know it before it writes the parts that list its
+  // sheets, which come before the ledger's rows in the package.
+  virtual std::optional<std::vector<std::string>> TotalsHeader(const TableRow& header,
+                                                               Encoding encoding) const = 0;
 
  protected:
   ~HeaderTest() = default;

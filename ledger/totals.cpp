@@ -18,9 +18,18 @@ bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept {
   return std::find(std::begin(labels), std::end(labels), trimmedCell) != std::end(labels);
 }
 
+std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn) {
+  std::vector<std::string> header;
+  header.push_back(groupColumn.empty() ? FromUtf8("销售员", encoding) : std::string(groupColumn));
+  for (const char* name : {"算出行数", "带提示行数", "个提合计"}) {
+    header.push_back(FromUtf8(name, encoding));
+  }
+  return header;
+}
+
 Totals::Totals(Encoding encoding, std::string groupColumn)
     : encoding_(encoding),
-      groupColumn_(groupColumn.empty() ? FromUtf8("销售员", encoding) : std::move(groupColumn)),
+      header_(TotalsHeader(encoding, groupColumn)),
       noName_(FromUtf8("（无）", encoding)) {}
 
 Totals::Person& Totals::Find(std::string_view name) {
@@ -78,9 +87,8 @@ const TotalsTable& Totals::Table() {
   table_.rows.reserve(people_.size() + 2);
 
   TotalsTable::Row& header = table_.rows.emplace_back();
-  AddCell(header, groupColumn_, false);
-  for (const char* name : {"算出行数", "带提示行数", "个提合计"}) {
-    AddCell(header, FromUtf8(name, encoding_), false);
+  for (const std::string& name : header_) {
+    AddCell(header, name, false);
   }
   const auto addLine = [&](std::string name, std::uint64_t computed, std::uint64_t withMessage,
                            const DecimalSum& sum) {

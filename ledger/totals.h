@@ -14,6 +14,10 @@
 
 namespace quorvane::ledger {
 
+// The header line of the totals, in the table's encoding: the column the rows are grouped by
+// (`groupColumn`, in that encoding; 销售员 when empty), then 算出行数, 带提示行数, 个提合计.
+std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn);
+
 // True when a trimmed cell, in the table's encoding, names a spreadsheet's total row: 合计,
 // 总计 or 小计. Such a row is no salesperson's.
 bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept;
@@ -70,7 +74,7 @@ class Totals {
   void AddCell(TotalsTable::Row& row, std::string text, bool number);
 
   Encoding encoding_;
-  std::string groupColumn_;
+  std::vector<std::string> header_;
   std::string noName_;  // （无）
   std::vector<Person> people_;
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;

@@ -81,7 +81,7 @@ class OutputFile final : public ByteSink {
   // Called before the first Write by a writer that seeks (a workbook's zip writer): an output
   // that cannot seek (a FIFO, standard output) is then written to an unnamed temporary file
   // first and copied to its destination by Complete, so that it still receives the whole file.
-  void RequireRandomAccess();
+  void RequireRandomAccess() override;
 
   // True when the bytes go to their destination itself rather than to a temporary file that
   // takes its place (standard output, a device, a FIFO).

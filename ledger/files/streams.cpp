@@ -12,6 +12,12 @@ std::uint64_t ByteSink::Position() const {
   throw std::logic_error("Position on a sink that cannot seek");
 }
 
+void ByteSink::RequireRandomAccess() {
+  if (!CanSeek()) {
+    throw std::logic_error("a writer that seeks on a sink that cannot seek");
+  }
+}
+
 void ByteSink::Seek(std::uint64_t /*offset*/) {
   throw std::logic_error("Seek on a sink that cannot seek");
 }

@@ -39,6 +39,9 @@ class ByteSink {
   // entry is complete. Position is the offset of the next byte written; Seek moves it within
   // what has been written.
   virtual bool CanSeek() const { return false; }
+  // Called before the first Write by a writer that seeks: a sink that cannot seek as it is
+  // makes itself able to (a file spools through a temporary file), or throws.
+  virtual void RequireRandomAccess();
   virtual std::uint64_t Position() const;
   virtual void Seek(std::uint64_t offset);
 };

@@ -44,26 +44,20 @@ std::string TotalsSheetXml(const TotalsTable& totals, bool strict) {
   return xml;
 }
 
-bool IsTotalsHeader(const TableRow& first, const TotalsTable& totals) {
-  if (totals.rows.empty() || first.number != 1) {
+bool IsTotalsHeader(const TableRow& first, const std::vector<std::string>& header) {
+  if (first.number != 1) {
     return false;
   }
-  const auto& header = totals.rows.front().cells;
   std::size_t filled = 0;
   for (const Cell& cell : first.cells) {
     filled += cell.text.empty() ? 0 : 1;
   }
-  std::size_t expected = 0;
-  for (const OutputCell& cell : header) {
-    if (cell.text.empty()) {
-      continue;
-    }
-    ++expected;
-    if (first.At(cell.column).text != cell.text) {
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (first.At(i).text != header[i]) {
       return false;
     }
   }
-  return filled == expected;
+  return filled == header.size();
 }
 
 }  // namespace quorvane::ledger::workbook

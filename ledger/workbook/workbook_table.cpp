@@ -53,6 +53,7 @@ class WorkbookTable final : public Table {
     ledger_ = chosen;
     ledgerPart_ = sheetParts_[chosen];
     lastColumn_ = LastColumn();
+    PlanTotals();
     Start(output);
   }
 
@@ -138,9 +139,6 @@ class WorkbookTable final : public Table {
         throw LedgerError("工作簿已损坏（工作表“" + sheet.name + "”指向“" + entry->name +
                           "”）。请用电子表格程序打开它，另存为 .xlsx 后再试");
       }
-      if (entry != nullptr && sheet.name.starts_with(kTotalsName)) {
-        totalsCandidates_.insert(sheetParts_.back());
-      }
       sheetNames_.insert(sheet.name);
     }
     for (const Relationship& relationship : relationships_) {
@@ -153,12 +151,14 @@ class WorkbookTable final : public Table {
     }
   }
 
-  // True when the sheet's first rows hold a header.
+  // True when the sheet's first rows hold a header; the totals the run will write for it are
+  // then known.
   bool HasHeader(std::size_t index, const HeaderTest& header) {
     SheetStream sheet(zip_, *sheetParts_[index], strings_, info_.sheets[index].name);
     TableRow row;
     while (sheet.NextRow(row) && row.number <= kHeaderSearchRows) {
       if (header.IsHeader(row, Encoding::kUtf8)) {
+        totalsHeader_ = header.TotalsHeader(row, Encoding::kUtf8);
         return true;
       }
     }
@@ -174,6 +174,7 @@ class WorkbookTable final : public Table {
         if (!sheetParts_[i]) {
           throw LedgerError("“" + *sheetName + "”不是一个工作表（可能是图表），没有可读的单元格");
         }
+        HasHeader(i, header);  // without one, the run says so
         return i;
       }
       throw LedgerError("工作簿里没有名为“" + *sheetName + "”的工作表。工作簿里的工作表：" +
@@ -219,26 +220,37 @@ class WorkbookTable final : public Table {
     return sheet.lastColumnSeen().value_or(0);
   }
 
-  bool IsDeferred(const ZipEntry& entry) const {
-    return &entry == workbookEntry_ || &entry == relationshipsEntry_ ||
-           &entry == contentTypesEntry_ || IsTotalsCandidate(entry);
+  // The content a part that lists the sheets is written with when the totals add a sheet;
+  // nullptr for every other part, and for these when nothing is added.
+  const std::string* Rewritten(const ZipEntry& entry) const {
+    const std::string* content = &entry == workbookEntry_        ? &newWorkbookXml_
+                                 : &entry == relationshipsEntry_ ? &newRelationshipsXml_
+                                 : &entry == contentTypesEntry_  ? &newContentTypesXml_
+                                                                 : nullptr;
+    return content != nullptr && !content->empty() ? content : nullptr;
   }
 
-  // A sheet part that a totals sheet of an earlier run may have left: it is written at Finish,
-  // once the totals are known.
-  bool IsTotalsCandidate(const ZipEntry& entry) const {
-    return &entry != ledgerPart_ && totalsCandidates_.count(&entry) != 0;
+  // Every entry but the ledger sheet and the totals: as it was, byte for byte, or rewritten.
+  void WriteEntry(const ZipEntry& entry) {
+    if (const std::string* content = Rewritten(entry)) {
+      writer_->Add(entry, *content);
+    } else {
+      writer_->CopyRaw(zip_, entry);
+    }
   }
 
+  // The entries before the ledger sheet, in their order, then the sheet's own entry, which the
+  // run's rows stream into. An earlier totals sheet before it waits for the totals, at the end.
   void Start(ByteSink& output) {
     writer_.emplace(output);
-    const auto& entries = zip_.entries();
-    for (const ZipEntry& entry : entries) {
+    for (const ZipEntry& entry : zip_.entries()) {
       if (&entry == ledgerPart_) {
         break;
       }
-      if (!IsDeferred(entry)) {
-        writer_->CopyRaw(zip_, entry);
+      if (&entry == replacedTotals_) {
+        replacedBeforeLedger_ = true;
+      } else {
+        WriteEntry(entry);
       }
     }
     zip_.OpenRaw(*ledgerPart_);
@@ -256,7 +268,7 @@ class WorkbookTable final : public Table {
     std::string name;
   };
 
-  TotalsPlace PlaceTotals(const TotalsTable& totals) {
+  TotalsPlace PlaceTotals(const std::vector<std::string>& totalsHeader) {
     for (int n = 1;; ++n) {
       const std::string name = n == 1 ? kTotalsName : kTotalsName + " (" + std::to_string(n) + ")";
       if (sheetNames_.count(name) == 0) {
@@ -269,94 +281,83 @@ class WorkbookTable final : public Table {
       if (index != ledger_ && sheetParts_[index] != nullptr && sheetParts_[index] != ledgerPart_) {
         SheetStream sheet(zip_, *sheetParts_[index], strings_, name);
         TableRow first;
-        if (sheet.NextRow(first) && IsTotalsHeader(first, totals)) {
+        if (sheet.NextRow(first) && IsTotalsHeader(first, totalsHeader)) {
           return {index, name};
         }
       }
     }
   }
 
-  bool WriteRest(const TotalsTable* totals) {
-    const bool withTotals = totals != nullptr && !totals->rows.empty();
-    TotalsPlace place;
-    std::string totalsXml;
-    if (withTotals) {
-      place = PlaceTotals(*totals);
-      totalsXml = TotalsSheetXml(*totals, info_.strict);
+  // Where the totals the run announced go, decided before anything is written: the parts that
+  // list the sheets come before the ledger's rows in the package, and gain the new sheet.
+  void PlanTotals() {
+    if (!totalsHeader_) {
+      return;
     }
-    const ZipEntry* replaced = place.replace ? sheetParts_[*place.replace] : nullptr;
-    const ZipEntry* contentTypes = contentTypesEntry_;
+    const TotalsPlace place = PlaceTotals(*totalsHeader_);
+    if (place.replace) {
+      replacedTotals_ = sheetParts_[*place.replace];
+      return;
+    }
+    // A new part beside the ledger sheet, with the ledger sheet's date and attributes.
+    addedTotals_ = *ledgerPart_;
+    const std::string folder = ledgerPart_->name.substr(0, ledgerPart_->name.rfind('/') + 1);
+    for (int n = 1;; ++n) {
+      addedTotals_->name = folder + "sheet" + std::to_string(n) + ".xml";
+      if (zip_.Find(addedTotals_->name) == nullptr) {
+        break;
+      }
+    }
+    addedTotals_->centralExtra.clear();
+    addedTotals_->comment.clear();
 
-    // The entries after the ledger sheet, and those held back, in their order.
+    std::set<std::string> ids;
+    for (const Relationship& relationship : relationships_) {
+      ids.insert(relationship.id);
+    }
+    std::string id;
+    for (int n = 1; id.empty() || ids.count(id) != 0; ++n) {
+      id = "rId" + std::to_string(n);
+    }
+    std::uint64_t sheetId = 0;
+    for (const SheetEntry& sheet : info_.sheets) {
+      sheetId = std::max(sheetId, sheet.sheetId);
+    }
+    newWorkbookXml_ = InsertSheet(workbookXml_, info_, ledger_, place.name, sheetId + 1, id);
+    newRelationshipsXml_ = AddRelationship(relationshipsXml_, relationshipsEntry_->name, id,
+                                           info_.strict ? kStrictWorksheetType : kWorksheetType,
+                                           RelativeTarget(addedTotals_->name));
+    if (contentTypesEntry_ != nullptr) {
+      newContentTypesXml_ = AddOverride(zip_.ReadWhole(*contentTypesEntry_, kMaxPartInMemory),
+                                        "/" + addedTotals_->name, kWorksheetContentType);
+    }
+  }
+
+  // The entries after the ledger sheet in their order, the totals where they go, a new totals
+  // sheet last.
+  bool WriteRest(const TotalsTable* totals) {
+    if (totalsHeader_.has_value() != (totals != nullptr)) {
+      throw std::logic_error("the totals differ from the ones the header announced");
+    }
+    const std::string totalsXml = totals ? TotalsSheetXml(*totals, info_.strict) : std::string();
     bool after = false;
     for (const ZipEntry& entry : zip_.entries()) {
       if (&entry == ledgerPart_) {
         after = true;
-        continue;
-      }
-      if (&entry == workbookEntry_ || &entry == relationshipsEntry_ || &entry == contentTypes) {
-        continue;
-      }
-      if (&entry == replaced) {
+      } else if (after && &entry == replacedTotals_) {
         writer_->Add(entry, totalsXml);
-      } else if (after || IsTotalsCandidate(entry)) {
-        writer_->CopyRaw(zip_, entry);
+      } else if (after) {
+        WriteEntry(entry);
       }
     }
-
-    std::string workbookXml, relationshipsXml, contentTypesXml;
-    if (withTotals && !place.replace) {
-      // A new part beside the ledger sheet, with the ledger sheet's date and attributes.
-      ZipEntry added = *ledgerPart_;
-      const std::string folder = ledgerPart_->name.substr(0, ledgerPart_->name.rfind('/') + 1);
-      for (int n = 1;; ++n) {
-        added.name = folder + "sheet" + std::to_string(n) + ".xml";
-        if (zip_.Find(added.name) == nullptr) {
-          break;
-        }
-      }
-      added.centralExtra.clear();
-      added.comment.clear();
-      writer_->Add(added, totalsXml);
-
-      std::set<std::string> ids;
-      for (const Relationship& relationship : relationships_) {
-        ids.insert(relationship.id);
-      }
-      std::string id;
-      for (int n = 1; id.empty() || ids.count(id) != 0; ++n) {
-        id = "rId" + std::to_string(n);
-      }
-      std::uint64_t sheetId = 0;
-      for (const SheetEntry& sheet : info_.sheets) {
-        sheetId = std::max(sheetId, sheet.sheetId);
-      }
-      workbookXml = InsertSheet(workbookXml_, info_, ledger_, place.name, sheetId + 1, id);
-      relationshipsXml = AddRelationship(relationshipsXml_, relationshipsEntry_->name, id,
-                                         info_.strict ? kStrictWorksheetType : kWorksheetType,
-                                         RelativeTarget(added.name));
-      if (contentTypes != nullptr) {
-        contentTypesXml = AddOverride(zip_.ReadWhole(*contentTypes, kMaxPartInMemory),
-                                      "/" + added.name, kWorksheetContentType);
-      }
+    if (replacedBeforeLedger_) {
+      writer_->Add(*replacedTotals_, totalsXml);
     }
-    // The parts that list the sheets, last: rewritten when a sheet was added, else copied.
-    for (const ZipEntry& entry : zip_.entries()) {
-      const std::string* content = &entry == workbookEntry_        ? &workbookXml
-                                   : &entry == relationshipsEntry_ ? &relationshipsXml
-                                   : &entry == contentTypes        ? &contentTypesXml
-                                                                   : nullptr;
-      if (content == nullptr) {
-        continue;
-      }
-      if (content->empty()) {
-        writer_->CopyRaw(zip_, entry);
-      } else {
-        writer_->Add(entry, *content);
-      }
+    if (addedTotals_) {
+      writer_->Add(*addedTotals_, totalsXml);
     }
     writer_->Close(zip_.comment());
-    return withTotals;
+    return totals != nullptr;
   }
 
   // A part's name as a target relative to the workbook part's folder, or absolute.
@@ -376,13 +377,20 @@ class WorkbookTable final : public Table {
   WorkbookInfo info_;
   std::vector<Relationship> relationships_;
   std::vector<const ZipEntry*> sheetParts_;  // by sheet; nullptr for one that is not a worksheet
-  std::unordered_set<const ZipEntry*> totalsCandidates_;
   std::unordered_set<std::string> sheetNames_;
   const ZipEntry* contentTypesEntry_ = nullptr;
   SharedStrings strings_;
   std::size_t ledger_ = 0;
   const ZipEntry* ledgerPart_ = nullptr;
   std::size_t lastColumn_ = 0;
+  // The totals: their header line as the run announced it (none when there are none), and the
+  // earlier totals sheet they replace or the new part they are written to, with the new texts
+  // of the parts that list the sheets.
+  std::optional<std::vector<std::string>> totalsHeader_;
+  const ZipEntry* replacedTotals_ = nullptr;
+  bool replacedBeforeLedger_ = false;
+  std::optional<ZipEntry> addedTotals_;
+  std::string newWorkbookXml_, newRelationshipsXml_, newContentTypesXml_;
   std::optional<ZipWriter> writer_;
   std::optional<DeflatePipeline> pipeline_;
   std::optional<SheetStream> sheet_;

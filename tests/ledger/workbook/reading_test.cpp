@@ -212,7 +212,7 @@ TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
     spec.activeTab = c.activeTab;
     MemorySource source(MakeWorkbook(spec));
     MemorySink sink;
-    const auto table = ledger::OpenWorkbook(source, sink, c.named, LedgerHeaderTest());
+    const auto table = ledger::OpenWorkbook(source, sink, c.named, TheLedgersHeaderTest());
     EXPECT_EQ(table->Description(), "工作表“" + std::string(c.chosen) + "”");
   }
 }
@@ -226,7 +226,7 @@ TEST(WorkbookSheetChoice, SaysWhichSheetsThereAreWhenNoneFits) {
     MemorySource source(input);
     MemorySink sink;
     try {
-      ledger::OpenWorkbook(source, sink, named, LedgerHeaderTest());
+      ledger::OpenWorkbook(source, sink, named, TheLedgersHeaderTest());
       ADD_FAILURE() << "opened";
     } catch (const ledger::LedgerError& error) {
       EXPECT_NE(std::string(error.what()).find("“说明”、“备用”"), std::string::npos)

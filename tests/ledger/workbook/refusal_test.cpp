@@ -146,7 +146,7 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
     MemorySource source(c.package());
     MemorySink sink;
     try {
-      ledger::OpenWorkbook(source, sink, {}, LedgerHeaderTest());
+      ledger::OpenWorkbook(source, sink, {}, TheLedgersHeaderTest());
       ADD_FAILURE() << "opened";
     } catch (const ledger::LedgerError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
@@ -248,7 +248,7 @@ TEST(WorkbookRefusal, CarriesAnInputOrOutputErrorBackToTheRun) {
   const std::string package = MakeZip(entries);
   const std::size_t middleOfSheet = package.find("<row r=\"10000\"");
   const auto run = [](ledger::ByteSource& source, ledger::ByteSink& sink) {
-    const auto table = ledger::OpenWorkbook(source, sink, {}, LedgerHeaderTest());
+    const auto table = ledger::OpenWorkbook(source, sink, {}, TheLedgersHeaderTest());
     ledger::TableRow row;
     const ledger::OutputCell cells[] = {{7, "1", true}};
     while (table->NextRow(row)) {

@@ -1,5 +1,7 @@
 #include "tests/ledger/workbook/workbook_fixture.h"
 
+#include "ledger/columns.h"
+
 #include <algorithm>
 #include <array>
 
@@ -162,31 +164,21 @@ std::string DataRow(int row, const std::string& price, const std::string& quanti
          price + "</v></c><c r=\"F" + n + "\"><v>" + quantity + "</v></c></row>";
 }
 
-bool LedgerHeaderTest::IsHeader(const ledger::TableRow& row, ledger::Encoding) const {
-  return std::all_of(kRequired.begin(), kRequired.end(), [&](const char* name) {
-    return std::any_of(row.cells.begin(), row.cells.end(), [&](const ledger::Cell& cell) {
-      std::string_view text = cell.text;
-      while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-      }
-      while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-      }
-      if (text.ends_with(":")) {
-        text.remove_suffix(1);
-      } else if (text.ends_with("：")) {
-        text.remove_suffix(std::string_view("：").size());
-      }
-      return text == name;
-    });
-  });
+const ledger::HeaderTest& TheLedgersHeaderTest() {
+  static const ledger::LedgerHeaderTest header("销售员");
+  return header;
+}
+
+const ledger::HeaderTest& GroupedBySalesLevel() {
+  static const ledger::LedgerHeaderTest header("销售类型");
+  return header;
 }
 
 RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string>& sheet,
                        const ledger::TotalsTable* totals, const Rule& rule, std::size_t piece) {
   MemorySource source(input, piece);
   MemorySink sink;
-  LedgerHeaderTest headerTest;
+  const ledger::HeaderTest& headerTest = totals ? GroupedBySalesLevel() : TheLedgersHeaderTest();
   const auto table = ledger::OpenWorkbook(source, sink, sheet, headerTest);
   RunOutcome outcome;
   outcome.description = table->Description();

@@ -41,12 +41,10 @@ std::string SheetXml(const std::string& rows, const std::string& dimension = "A1
 std::string HeaderRow(int row, const std::vector<std::string>& extra = {});
 std::string DataRow(int row, const std::string& price, const std::string& quantity = "100");
 
-// The run's header test: a row whose cells, without spaces and a trailing colon, include the
-// six columns the rule reads.
-class LedgerHeaderTest final : public ledger::HeaderTest {
- public:
-  bool IsHeader(const ledger::TableRow& row, ledger::Encoding encoding) const override;
-};
+// The run's own header test (ledger/columns.h); and the same for a run that groups its totals by
+// 销售类型, whose totals' header line is 销售类型, 算出行数, 带提示行数, 个提合计.
+const ledger::HeaderTest& TheLedgersHeaderTest();
+const ledger::HeaderTest& GroupedBySalesLevel();
 
 // A row as the table gave it, copied.
 struct ReadCell {
@@ -71,7 +69,7 @@ struct RunOutcome {
 // with 个提 and 提示 where it lacks them, every later row written with the cells that `rule`
 // gives for it, blank rows included (by default: blank rows are kept, and 个提 is the 单价 cell
 // when it is a number cell, else 提示 says why), and
-// Finish with `totals`. Throws what the table throws.
+// Finish with `totals` (grouped by 销售类型 when given). Throws what the table throws.
 using Rule = std::function<std::vector<std::pair<std::string, bool>>(const ledger::TableRow&,
                                                                      std::size_t priceColumn)>;
 RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string>& sheet = {},

@@ -90,8 +90,11 @@ TEST(WorkbookWriting, ChangesTheLedgerSheetOnlyWhereTheResultsGo) {
 // same workbook, byte for byte, with or without totals.
 TEST(WorkbookWriting, SecondRunOverItsOutputGivesTheSameBytes) {
   ledger::TotalsTable totals;
-  totals.rows = {{{{0, "销售类型", false}, {1, "个提合计", false}}},
-                 {{{0, "S1", false}, {1, "10", true}}}};
+  totals.rows = {{{{0, "销售类型", false},
+                   {1, "算出行数", false},
+                   {2, "带提示行数", false},
+                   {3, "个提合计", false}}},
+                 {{{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "10", true}}}};
   const std::vector<const ledger::TotalsTable*> variants = {nullptr, &totals};
   for (const ledger::TotalsTable* withTotals : variants) {
     SCOPED_TRACE(withTotals != nullptr ? "with totals" : "without totals");
@@ -177,8 +180,11 @@ TEST(WorkbookWriting, PlacesNewColumnsAfterTheLastUsedColumnWithoutADimension) {
 // relationship and content type. A sheet of that name that is not ours makes it 汇总 (2).
 TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
   ledger::TotalsTable totals;
-  totals.rows = {{{{0, "销售类型", false}, {1, "个提合计", false}}},
-                 {{{0, "S1", false}, {1, "314.16", true}}}};
+  totals.rows = {{{{0, "销售类型", false},
+                   {1, "算出行数", false},
+                   {2, "带提示行数", false},
+                   {3, "个提合计", false}}},
+                 {{{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "314.16", true}}}};
   WorkbookSpec spec;
   spec.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")},
                  {"汇总", SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "A1")},
@@ -217,13 +223,13 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_NE(
       sheet->content.find(
-          R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">S1</t></is></c><c r="B2"><v>314.16</v></c></row>)"),
+          R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">S1</t></is></c><c r="B2"><v>1</v></c><c r="C2"><v>0</v></c><c r="D2"><v>314.16</v></c></row>)"),
       std::string::npos);
   // The user's own 汇总 stays as it was.
   EXPECT_EQ(FindEntry(entries, "xl/worksheets/sheet2.xml")->content, spec.sheets[1].xml);
 
   // A second run recognises its own totals sheet by its header and replaces it in place.
-  totals.rows[1].cells[1].text = "628.32";
+  totals.rows[1].cells[3].text = "628.32";
   const RunOutcome second = RunWorkbook(outcome.output, {}, &totals);
   const auto secondEntries = ReadZip(second.output);
   ASSERT_EQ(secondEntries.size(), entries.size());
