@@ -140,12 +140,15 @@ class ProgressLine {
     shown_ = true;
   }
 
-  // Clears the line before the summary.
-  void Clear() {
+  // The line goes with the run it shows, however the run ends, so that nothing said after it
+  // (the summary, a message) is printed onto it.
+  ~ProgressLine() {
     if (shown_) {
       console_.Write("\r" + std::string(60, ' ') + "\r");
     }
   }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
 
  private:
   Console& console_;
@@ -225,6 +228,11 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
   std::optional<std::filesystem::path> totalsPath;
   if (options.totals) {
     totalsPath = PathFromUtf8(*options.totals);
+    std::error_code ignored;
+    if (!toStandardOutput && std::filesystem::weakly_canonical(*totalsPath, ignored) ==
+                                 std::filesystem::weakly_canonical(outputPath, ignored)) {
+      throw FileError("汇总文件不能和输出文件是同一个文件：“" + *options.totals + "”");
+    }
   } else if (!output.WritesDirectly()) {
     totalsPath = Tagged(outputPath, "汇总");
   }
@@ -238,18 +246,18 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
   };
 
   const Clock::time_point start = Clock::now();
-  ProgressLine progress(console, input.Size());
-  LedgerOptions ledgerOptions = options.ledger;
-  if (!options.quiet && console.IsInteractive()) {
-    ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
-  }
   LedgerSummary summary;
   try {
-    summary = ProcessLedger(input, {output, openTotals, toStandardOutput}, ledgerOptions);
-    progress.Clear();
+    {
+      ProgressLine progress(console, input.Size());
+      LedgerOptions ledgerOptions = options.ledger;
+      if (!options.quiet && console.IsInteractive()) {
+        ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
+      }
+      summary = ProcessLedger(input, {output, openTotals, toStandardOutput}, ledgerOptions);
+    }
     CommitLedgerAndTotals(output, totals, console);
   } catch (...) {
-    progress.Clear();
     outputIncomplete = (output.WritesDirectly() && output.HasWritten()) ||
                        (totals && totals->WritesDirectly() && totals->HasWritten());
     throw;

@@ -206,6 +206,51 @@ TEST_F(LedgerCommandTest, AFailedRunLeavesNoFileAndAnEarlierOutputUntouched) {
   EXPECT_FALSE(fs::exists(File("缺列.个提.csv")));
 }
 
+// A ledger with salespeople: its totals beside the output, named after it, and the pair as
+// near to both-or-neither as renames allow.
+TEST_F(LedgerCommandTest, TheTotalsComeWithTheOutputOrNotAtAll) {
+  const std::string ledger =
+      "\xEF\xBB\xBF销售员,平台类型,短信类型,销售类型,客户类型,单价,数量\r\n"
+      "林子墨,正规,商超,S1,新客户,10,100\r\n";
+  const std::string totals =
+      "\xEF\xBB\xBF销售员,算出行数,带提示行数,个提合计\r\n林子墨,1,0,299.16\r\n合计,1,0,299.16\r\n";
+  WriteFile(File("台账.csv"), ledger);
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  EXPECT_EQ(Run({input}), kAllRowsComputed) << console_.errors;
+  EXPECT_EQ(ReadFile(File("台账.个提.汇总.csv")), totals);
+  EXPECT_NE(console_.errors.find("销售员 1 人，个提合计 299.16"), std::string::npos)
+      << console_.errors;
+  EXPECT_NE(console_.errors.find("汇总：" + Utf8FromPath(File("台账.个提.汇总.csv"))),
+            std::string::npos)
+      << console_.errors;
+  const std::string output = ReadFile(File("台账.个提.csv"));
+
+  // A run that fails at the last row, or whose totals cannot be written, leaves the earlier
+  // pair as it was and no file of its own.
+  WriteFile(File("台账.csv"), ledger + "林子墨,正规,\"商超\r\n");
+  EXPECT_EQ(Run({input}), kNothingWritten);
+  WriteFile(File("台账.csv"), ledger + "周晓岚,正规,商超,S1,新客户,1,1\r\n");
+  EXPECT_EQ(Run({input, "--totals", Utf8FromPath(File("没有的文件夹") / "汇总.csv")}),
+            kNothingWritten);
+  EXPECT_NE(console_.errors.find("没有的文件夹"), std::string::npos) << console_.errors;
+  EXPECT_EQ(ReadFile(File("台账.个提.csv")), output);
+  EXPECT_EQ(ReadFile(File("台账.个提.汇总.csv")), totals);
+  EXPECT_EQ(FileNames(),
+            (std::vector<std::string>{"台账.csv", "台账.个提.csv", "台账.个提.汇总.csv"}));
+
+  // Named by --totals, never the input or the output.
+  EXPECT_EQ(Run({input, "--totals", Utf8FromPath(File("各人.csv"))}), kAllRowsComputed);
+  EXPECT_NE(ReadFile(File("各人.csv")).find("周晓岚,1,0,0.2916"), std::string::npos);
+  EXPECT_EQ(Run({input, "--totals", input}), kNothingWritten);
+  EXPECT_EQ(Run({input, "-o", Utf8FromPath(File("结果.csv")), "--totals",
+                 Utf8FromPath(folder_ / "." / PathFromUtf8("结果.csv"))}),
+            kNothingWritten);
+  EXPECT_NE(console_.errors.find("汇总文件不能和输出文件是同一个文件"), std::string::npos)
+      << console_.errors;
+  EXPECT_EQ(ReadFile(File("台账.csv")), ledger + "周晓岚,正规,商超,S1,新客户,1,1\r\n");
+  EXPECT_FALSE(fs::exists(File("结果.csv")));
+}
+
 TEST_F(LedgerCommandTest, TheInputIsNeverTheOutput) {
   WriteFile(File("台账.csv"), kLedger);
   const std::string input = Utf8FromPath(File("台账.csv"));
