@@ -1,7 +1,7 @@
-// Any bytes as a workbook, with the invariants that hold whatever the file:
-// - opening and running either fails with a LedgerError (and nothing else) or writes a package;
-// - a run over that output reads the same rows (the output columns aside) and writes the same
-//   package again, byte for byte.
+// Any bytes as a workbook, through the whole run, with the invariants that hold whatever the file:
+// - the run either fails with a LedgerError (and nothing else) or writes a package;
+// - a run over that output succeeds and writes the same package again, byte for byte (the
+//   output columns and the totals sheet filled in place).
 // Bytes that start like a zip package ("PK") are the package itself, so that the container
 // code is fuzzed; any other bytes are a sheet, the shared strings and the workbook part
 // separated by lines "=====", put into a package here without compression, so that the
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ledger/workbook/workbook_table.h"
+#include "ledger/ledger.h"
 #include "tests/ledger/memory_io.h"
 
 namespace {
@@ -124,88 +124,12 @@ std::string PackageOf(std::string_view data) {
   });
 }
 
-// The run's header: a row with 单价 and 数量 (fewer columns than the real one, so that the
-// fuzzer finds headers sooner).
-class Header final : public HeaderTest {
- public:
-  bool IsHeader(const TableRow& row, Encoding) const override {
-    bool price = false, quantity = false;
-    for (const Cell& cell : row.cells) {
-      price = price || cell.text == "单价";
-      quantity = quantity || cell.text == "数量";
-    }
-    return price && quantity;
-  }
-};
-
-using Rows = std::vector<std::vector<std::pair<std::string, CellKind>>>;
-
-// A run as the ledger makes it: 个提 is the price when it is a number cell, 提示 the kind of
-// cell otherwise; totals of the row count. The rows read, without the output columns.
-std::optional<std::string> Run(const std::string& input, Rows& rows) {
+// The whole run over a package: its output, or nothing when the run refuses the file.
+std::optional<std::string> Run(const std::string& input) {
   MemorySource source(input, 4096);
   MemorySink sink;
-  const Header header;
   try {
-    const auto table = OpenWorkbook(source, sink, std::nullopt, header);
-    TableRow row;
-    std::optional<std::size_t> price;
-    std::size_t result = 0, message = 0;
-    std::uint64_t count = 0;
-    while (table->NextRow(row)) {
-      if (!price) {
-        if (!header.IsHeader(row, Encoding::kUtf8)) {
-          table->KeepRow();
-          continue;
-        }
-        std::optional<std::size_t> inPlaceResult, inPlaceMessage;
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-          if (row.cells[i].text == "单价" && !price)
-            price = i;
-          if (row.cells[i].text == "个提" && !inPlaceResult)
-            inPlaceResult = i;
-          if (row.cells[i].text == "提示" && !inPlaceMessage)
-            inPlaceMessage = i;
-        }
-        std::size_t next = table->FirstFreeColumn(row);
-        std::vector<OutputCell> added;
-        result = inPlaceResult.value_or(next);
-        if (!inPlaceResult)
-          added.push_back({next++, "个提", false});
-        message = inPlaceMessage.value_or(next);
-        if (!inPlaceMessage)
-          added.push_back({next++, "提示", false});
-        table->WriteHeader(added);
-        continue;
-      }
-      std::vector<std::pair<std::string, CellKind>> cells;
-      for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        if (i != result && i != message)
-          cells.emplace_back(row.cells[i].text, row.cells[i].kind);
-      }
-      while (!cells.empty() && cells.back().first.empty() &&
-             cells.back().second == CellKind::kText) {
-        cells.pop_back();
-      }
-      rows.push_back(std::move(cells));
-      if (row.IsBlank()) {
-        table->KeepRow();
-        continue;
-      }
-      ++count;
-      const Cell& cell = row.At(*price);
-      const bool number = cell.kind == CellKind::kNumber &&
-                          cell.text.find_first_not_of("0123456789.") == std::string_view::npos;
-      const std::string kind = std::to_string(static_cast<int>(cell.kind)) + " <&>\r\n";
-      const OutputCell cells2[] = {
-          {result, number ? cell.text : std::string_view(), number},
-          {message, number ? std::string_view() : std::string_view(kind), false}};
-      table->WriteRow(cells2);
-    }
-    TotalsTable totals;
-    const std::string counted = std::to_string(count);
-    totals.rows = {{{{0, "行数", false}}}, {{{0, counted, true}}}};
-    table->Finish(&totals);
+    ProcessLedger(source, {sink, nullptr}, {});
   } catch (const LedgerError&) {
     return std::nullopt;
   }
@@ -216,15 +140,13 @@ std::optional<std::string> Run(const std::string& input, Rows& rows) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input = PackageOf(std::string_view(reinterpret_cast<const char*>(data), size));
-  Rows firstRows;
-  const auto first = Run(input, firstRows);
+  const auto first = Run(input);
   if (!first) {
     return 0;
   }
-  Rows secondRows;
-  const auto second = Run(*first, secondRows);
+  // The output is a workbook the ledger reads again, and fills in place to the same bytes.
+  const auto second = Run(*first);
   Check(second.has_value());
-  Check(secondRows == firstRows);
   Check(*second == *first);
   return 0;
 }
