@@ -1,5 +1,7 @@
 #include "ledger/workbook/cell_text.h"
 
+#include <algorithm>
+
 #include "ledger/workbook/xml_parser.h"
 
 namespace quorvane::ledger::workbook {
@@ -137,6 +139,16 @@ void AppendUnescapedCellText(std::string& out, std::string_view stored) {
 }
 
 void AppendCellText(std::string& out, std::string_view text) {
+  // Most texts (the 明细 of every row among them) hold neither a control character nor "_":
+  // only XML's own escapes apply then.
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || byte == '_';
+  });
+  if (plain) {
+    AppendEscaped(out, text);
+    return;
+  }
   std::string escaped;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);

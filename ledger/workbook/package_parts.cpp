@@ -200,7 +200,7 @@ WorkbookInfo ReadWorkbook(std::string_view xml, const std::string& part) {
       SheetEntry sheet;
       std::string_view prefix;
       const char* sheetName = FindAttribute(attributes, "name");
-      const char* id = FindAttribute(attributes, IsRelationshipsNamespace, "id", &prefix);
+      const char* id = parser.FindAttribute(attributes, IsRelationshipsNamespace, "id", &prefix);
       const char* sheetId = FindAttribute(attributes, "sheetId");
       sheet.name = sheetName != nullptr ? sheetName : "";
       sheet.relationshipId = id != nullptr ? id : "";

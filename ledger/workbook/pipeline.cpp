@@ -12,144 +12,124 @@ constexpr std::size_t kDeflateQueue = 4;
 
 }  // namespace
 
-bool ChunkQueue::Push(std::string chunk) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopped_ || chunks_.size() < capacity_; });
-  if (stopped_) {
-    return false;
-  }
-  chunks_.push_back(std::move(chunk));
-  changed_.notify_all();
-  return true;
+SheetWorker::SheetWorker(ZipWriter& writer) : writer_(writer) {
+  thread_ = std::thread([this] { Run(); });
 }
 
-bool ChunkQueue::Pop(std::string& chunk) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopped_ || closed_ || !chunks_.empty(); });
-  if (stopped_ || chunks_.empty()) {
-    return false;
-  }
-  chunk = std::move(chunks_.front());
-  chunks_.pop_front();
-  changed_.notify_all();
-  return true;
-}
-
-void ChunkQueue::Close() {
-  const std::lock_guard lock(mutex_);
-  closed_ = true;
-  changed_.notify_all();
-}
-
-bool ChunkQueue::IsStopped() {
-  const std::lock_guard lock(mutex_);
-  return stopped_;
-}
-
-void ChunkQueue::Stop(std::exception_ptr error) {
-  const std::lock_guard lock(mutex_);
-  if (!stopped_) {
-    stopped_ = true;
-    error_ = std::move(error);
-  }
-  changed_.notify_all();
-}
-
-void ChunkQueue::RethrowError() {
-  std::exception_ptr error;
+SheetWorker::~SheetWorker() {
   {
     const std::lock_guard lock(mutex_);
-    error = error_;
+    stopped_ = true;
   }
-  if (error) {
-    std::rethrow_exception(error);
-  }
-}
-
-InflateAhead::InflateAhead(ZipReader& zip) : queue_(kInflateQueue) {
-  thread_ = std::thread([this, &zip] { Run(zip); });
-}
-
-InflateAhead::~InflateAhead() {
-  queue_.Stop();
+  changed_.notify_all();
   thread_.join();
 }
 
-void InflateAhead::Run(ZipReader& zip) noexcept {
-  try {
-    for (;;) {
-      std::string chunk(kInflateChunk, '\0');
-      chunk.resize(zip.Read(chunk.data(), chunk.size()));
-      progress_.store(zip.Progress(), std::memory_order_relaxed);
-      if (chunk.empty()) {
-        progress_.store(1.0, std::memory_order_relaxed);
-        queue_.Close();
-        return;
-      }
-      if (!queue_.Push(std::move(chunk))) {
-        return;
-      }
-    }
-  } catch (...) {
-    queue_.Stop(std::current_exception());
+void SheetWorker::Inflate(ZipReader& zip) {
+  {
+    const std::lock_guard lock(mutex_);
+    zip_ = &zip;
+  }
+  changed_.notify_all();
+}
+
+template <typename Ready>
+void SheetWorker::WaitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
+  changed_.wait(lock, [&] { return stopped_ || ready(); });
+  if (error_) {
+    std::rethrow_exception(error_);
   }
 }
 
-std::size_t InflateAhead::Read(char* buffer, std::size_t size) {
-  while (used_ == chunk_.size()) {
-    if (ended_ || !queue_.Pop(chunk_)) {
-      ended_ = true;
-      queue_.RethrowError();
+void SheetWorker::Run() noexcept {
+  std::unique_lock lock(mutex_);
+  try {
+    for (;;) {
+      changed_.wait(lock, [&] {
+        return stopped_ || !toDeflate_.empty() || (deflateClosed_ && !deflateDone_) ||
+               (zip_ != nullptr && !inflateEnded_ && inflated_.size() < kInflateQueue);
+      });
+      if (stopped_) {
+        return;
+      }
+      if (!toDeflate_.empty() || (deflateClosed_ && !deflateDone_)) {
+        const bool last = toDeflate_.empty();
+        std::string chunk;
+        if (!last) {
+          chunk = std::move(toDeflate_.front());
+          toDeflate_.pop_front();
+        }
+        lock.unlock();
+        changed_.notify_all();
+        std::string packed;
+        deflater_.Deflate(chunk, last, packed);
+        writer_.WriteRaw(packed);
+        lock.lock();
+        if (last) {
+          deflateDone_ = true;
+          changed_.notify_all();
+          return;
+        }
+        continue;
+      }
+      ZipReader& zip = *zip_;
+      lock.unlock();
+      std::string chunk(kInflateChunk, '\0');
+      chunk.resize(zip.Read(chunk.data(), chunk.size()));
+      progress_.store(chunk.empty() ? 1.0 : zip.Progress(), std::memory_order_relaxed);
+      lock.lock();
+      if (chunk.empty()) {
+        inflateEnded_ = true;
+      } else {
+        inflated_.push_back(std::move(chunk));
+      }
+      changed_.notify_all();
+    }
+  } catch (...) {
+    if (!lock.owns_lock()) {
+      lock.lock();
+    }
+    stopped_ = true;
+    error_ = std::current_exception();
+    changed_.notify_all();
+  }
+}
+
+std::size_t SheetWorker::Read(char* buffer, std::size_t size) {
+  while (used_ == reading_.size()) {
+    std::unique_lock lock(mutex_);
+    WaitFor(lock, [&] { return !inflated_.empty() || inflateEnded_; });
+    if (inflated_.empty()) {
       return 0;
     }
+    reading_ = std::move(inflated_.front());
+    inflated_.pop_front();
     used_ = 0;
+    lock.unlock();
+    changed_.notify_all();
   }
-  const std::size_t count = std::min(size, chunk_.size() - used_);
-  std::copy_n(chunk_.data() + used_, count, buffer);
+  const std::size_t count = std::min(size, reading_.size() - used_);
+  std::copy_n(reading_.data() + used_, count, buffer);
   used_ += count;
   return count;
 }
 
-DeflatePipeline::DeflatePipeline(ZipWriter& writer) : writer_(writer), queue_(kDeflateQueue) {
-  thread_ = std::thread([this] { Run(); });
-}
-
-DeflatePipeline::~DeflatePipeline() {
-  if (thread_.joinable()) {
-    queue_.Stop();
-    thread_.join();
+void SheetWorker::Write(std::string_view bytes) {
+  {
+    std::unique_lock lock(mutex_);
+    WaitFor(lock, [&] { return toDeflate_.size() < kDeflateQueue; });
+    toDeflate_.emplace_back(bytes);
   }
+  changed_.notify_all();
 }
 
-void DeflatePipeline::Run() noexcept {
-  try {
-    std::string chunk;
-    std::string packed;
-    bool more = true;
-    while (more) {
-      more = queue_.Pop(chunk);
-      if (!more && queue_.IsStopped()) {
-        return;  // abandoned: nothing more is written
-      }
-      packed.clear();
-      deflater_.Deflate(more ? std::string_view(chunk) : std::string_view(), !more, packed);
-      writer_.WriteRaw(packed);
-    }
-  } catch (...) {
-    queue_.Stop(std::current_exception());
+void SheetWorker::Finish() {
+  {
+    std::unique_lock lock(mutex_);
+    deflateClosed_ = true;
+    changed_.notify_all();
+    WaitFor(lock, [&] { return deflateDone_; });
   }
-}
-
-void DeflatePipeline::Write(std::string_view bytes) {
-  if (!queue_.Push(std::string(bytes))) {
-    queue_.RethrowError();
-  }
-}
-
-void DeflatePipeline::Finish() {
-  queue_.Close();
-  thread_.join();
-  queue_.RethrowError();
   writer_.EndRaw(deflater_.size(), deflater_.crc());
 }
 

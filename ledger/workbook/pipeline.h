@@ -15,40 +15,7 @@
 
 namespace quorvane::ledger::workbook {
 
-// The ledger sheet's bytes come and go on threads of their own, so that the thread that parses
-// the sheet and runs the rule does only that: one inflates the sheet ahead of the parser, one
-// deflates the new sheet behind it (on two cores, measured on a 200,000-row month: inflating is
-// about a tenth of the work and deflating with its CRC about a fifth). Each hands its chunks
-// over a small bounded queue, so memory stays flat, and no exception crosses a thread: a
-// worker's error is carried back and rethrown on the caller's thread. Destroyed in the middle
-// of a run (an error elsewhere), a worker is stopped and joined.
-
-// A bounded queue of chunks between one producer and one consumer; either side may stop it.
-class ChunkQueue {
- public:
-  explicit ChunkQueue(std::size_t capacity) : capacity_(capacity) {}
-  // False when the queue was stopped.
-  bool Push(std::string chunk);
-  // False at the end (Close) or when stopped; the chunk is moved into `chunk`.
-  bool Pop(std::string& chunk);
-  void Close();
-  bool IsStopped();
-  // Stops both sides, with the error that stopped them (or none).
-  void Stop(std::exception_ptr error = nullptr);
-  // Rethrows the error the queue was stopped with.
-  void RethrowError();
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::string> chunks_;
-  std::size_t capacity_;
-  bool closed_ = false;
-  bool stopped_ = false;
-  std::exception_ptr error_;
-};
-
-// Where a sheet's inflated bytes come from: the entry read directly, or inflated ahead.
+// Where a sheet's inflated bytes come from.
 class InflatedSource {
  public:
   virtual ~InflatedSource() = default;
@@ -69,48 +36,59 @@ class DirectSource final : public InflatedSource {
   ZipReader& zip_;
 };
 
-// The open entry of a ZipReader, inflated on a thread of its own. The reader is the thread's
-// until this is destroyed.
-class InflateAhead final : public InflatedSource {
+// The ledger sheet's bytes come and go on one thread beside the run's, so that the thread that
+// parses the sheet and runs the rule does only that: the worker inflates the sheet ahead of the
+// parser and deflates the new sheet behind it, whichever is wanted, deflating first so that
+// the run never waits to hand its bytes over. On a 200,000-row month inflating and deflating
+// with its CRC together are well under the parse's share, so one thread keeps up; and on two
+// cores two busy threads do not take turns with a third. Each side hands chunks over a small
+// bounded queue, so memory stays flat; no exception crosses the thread: the worker's error is
+// carried back and rethrown on the run's thread. Destroyed in the middle of a run (an error
+// elsewhere), the worker is stopped and joined.
+class SheetWorker final : public InflatedSource, public ByteSink {
  public:
-  explicit InflateAhead(ZipReader& zip);
-  InflateAhead(const InflateAhead&) = delete;
-  InflateAhead& operator=(const InflateAhead&) = delete;
-  ~InflateAhead() override;
+  // `writer`'s open entry receives the deflated sheet; the writer, and through it the output,
+  // are the worker's until Finish or destruction.
+  explicit SheetWorker(ZipWriter& writer);
+  SheetWorker(const SheetWorker&) = delete;
+  SheetWorker& operator=(const SheetWorker&) = delete;
+  ~SheetWorker() override;
 
+  // Starts inflating the open entry of `zip`, which is the worker's from then on until the
+  // worker is destroyed.
+  void Inflate(ZipReader& zip);
+  // The inflated bytes, in order (InflatedSource).
   std::size_t Read(char* buffer, std::size_t size) override;
   double Progress() const noexcept override { return progress_.load(std::memory_order_relaxed); }
 
- private:
-  void Run(ZipReader& zip) noexcept;
-
-  ChunkQueue queue_;
-  std::string chunk_;
-  std::size_t used_ = 0;
-  bool ended_ = false;
-  std::atomic<double> progress_{0.0};
-  std::thread thread_;
-};
-
-// The new ledger sheet on its way into the package: deflated on a thread of its own and
-// written as the writer's open entry, which Finish closes with the CRC and size. The writer,
-// and through it the output, are the thread's until Finish or destruction.
-class DeflatePipeline final : public ByteSink {
- public:
-  explicit DeflatePipeline(ZipWriter& writer);
-  DeflatePipeline(const DeflatePipeline&) = delete;
-  DeflatePipeline& operator=(const DeflatePipeline&) = delete;
-  ~DeflatePipeline() override;
-
+  // The new sheet's bytes, in order (ByteSink).
   void Write(std::string_view bytes) override;
+  // Deflates the rest and closes the writer's entry with the CRC and size.
   void Finish();
 
  private:
   void Run() noexcept;
+  // Waits, with the lock held, until `ready` or the worker stopped; rethrows its error.
+  template <typename Ready>
+  void WaitFor(std::unique_lock<std::mutex>& lock, Ready ready);
 
   ZipWriter& writer_;
-  ChunkQueue queue_;
   Deflater deflater_;
+  ZipReader* zip_ = nullptr;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> inflated_;    // inflated chunks not yet read
+  std::deque<std::string> toDeflate_;   // written chunks not yet deflated
+  bool inflateEnded_ = false;           // the entry's last bytes are in inflated_
+  bool deflateClosed_ = false;          // Finish: nothing more to deflate
+  bool deflateDone_ = false;            // the last chunk is deflated and written
+  bool stopped_ = false;                // an error, or the worker's end
+  std::exception_ptr error_;
+
+  std::string reading_;  // the chunk Read takes bytes from
+  std::size_t used_ = 0;
+  std::atomic<double> progress_{0.0};
   std::thread thread_;
 };
 

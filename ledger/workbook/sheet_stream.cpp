@@ -41,22 +41,24 @@ std::optional<std::uint64_t> ParseNumber(std::string_view text) {
 }  // namespace
 
 SheetStream::SheetStream(ZipReader& zip, const ZipEntry& part, const SharedStrings& strings,
-                         std::string name, ByteSink* output, bool inflateAhead)
+                         std::string name, SheetWorker* worker)
     : zip_(zip),
       name_(std::move(name)),
       strings_(strings),
-      output_(output),
+      output_(worker),
       parser_(part.name, *this) {
   zip_.Open(part);
-  if (inflateAhead) {
-    source_ = std::make_unique<InflateAhead>(zip_);
+  if (worker != nullptr) {
+    worker->Inflate(zip_);
+    source_ = worker;
   } else {
-    source_ = std::make_unique<DirectSource>(zip_);
+    direct_ = std::make_unique<DirectSource>(zip_);
+    source_ = direct_.get();
   }
 }
 
 SheetStream::~SheetStream() {
-  source_.reset();  // the inflating thread, if any, is done with the reader
+  // A worker is done with the reader by now: its owner ends it first.
   zip_.Close();
 }
 
@@ -253,8 +255,12 @@ void SheetStream::StartCell(const char** attributes) {
   const char* style = nullptr;
   const char* type = nullptr;
   for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-    const std::string_view attributeName = attribute[0];
-    if (attributeName == "r") {
+    // The cell's own attributes are one letter: r, s, t.
+    const char* const attributeName = attribute[0];
+    if (attributeName[0] == '\0' || attributeName[1] != '\0') {
+      continue;
+    }
+    if (attributeName[0] == 'r') {
       const auto reference = ParseCellReference(attribute[1]);
       if (!reference) {
         Damaged("第 " + std::to_string(rowNumber_) + " 行有一个单元格的位置“" +
@@ -265,9 +271,9 @@ void SheetStream::StartCell(const char** attributes) {
                 "”不在前一个单元格之后");
       }
       column = reference->column;
-    } else if (attributeName == "s") {
+    } else if (attributeName[0] == 's') {
       style = attribute[1];
-    } else if (attributeName == "t") {
+    } else if (attributeName[0] == 't') {
       type = attribute[1];
     }
   }

@@ -25,11 +25,11 @@ namespace quorvane::ledger::workbook {
 // holds are returned, their cells dense from column A.
 class SheetStream final : private XmlHandler {
  public:
-  // `name` is the sheet's name, for messages. Without an output, the sheet is only read.
-  // With `inflateAhead`, the part is inflated on a thread of its own, and `zip` is that thread's
-  // until this is destroyed.
+  // `name` is the sheet's name, for messages. Without a worker, the sheet is only read, on the
+  // caller's thread. With one, the worker inflates the part ahead (`zip` is its thread's until
+  // the worker is destroyed) and takes the sheet written back.
   SheetStream(ZipReader& zip, const ZipEntry& part, const SharedStrings& strings, std::string name,
-              ByteSink* output = nullptr, bool inflateAhead = false);
+              SheetWorker* worker = nullptr);
   SheetStream(const SheetStream&) = delete;
   SheetStream& operator=(const SheetStream&) = delete;
   ~SheetStream();
@@ -87,7 +87,8 @@ class SheetStream final : private XmlHandler {
   std::string name_;
   const SharedStrings& strings_;
   ByteSink* output_;
-  std::unique_ptr<InflatedSource> source_;
+  std::unique_ptr<DirectSource> direct_;
+  InflatedSource* source_;
   XmlParser parser_;
 
   // Parsing.

@@ -57,6 +57,9 @@ class WorkbookTable final : public Table {
     Start(output);
   }
 
+  // The worker goes first: it may be inflating from the reader the sheet is about to close.
+  ~WorkbookTable() override { worker_.reset(); }
+
   Encoding encoding() const override { return Encoding::kUtf8; }
   bool NextRow(TableRow& row) override { return sheet_->NextRow(row); }
   void KeepRow() override { sheet_->KeepRow(); }
@@ -69,8 +72,9 @@ class WorkbookTable final : public Table {
 
   bool Finish(const TotalsTable* totals) override {
     sheet_->Finish();
+    worker_->Finish();
+    worker_.reset();
     sheet_.reset();
-    pipeline_->Finish();
     finished_ = true;
     return WriteRest(totals);
   }
@@ -257,8 +261,8 @@ class WorkbookTable final : public Table {
     const std::string localExtra = zip_.LocalExtra();
     zip_.Close();
     writer_->BeginRaw(*ledgerPart_, localExtra);
-    pipeline_.emplace(*writer_);
-    sheet_.emplace(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name, &*pipeline_, true);
+    worker_ = std::make_unique<SheetWorker>(*writer_);
+    sheet_.emplace(zip_, *ledgerPart_, strings_, info_.sheets[ledger_].name, worker_.get());
   }
 
   // Where the totals go: an earlier totals sheet of ours to replace (its index), or a new
@@ -392,7 +396,7 @@ class WorkbookTable final : public Table {
   std::optional<ZipEntry> addedTotals_;
   std::string newWorkbookXml_, newRelationshipsXml_, newContentTypesXml_;
   std::optional<ZipWriter> writer_;
-  std::optional<DeflatePipeline> pipeline_;
+  std::unique_ptr<SheetWorker> worker_;
   std::optional<SheetStream> sheet_;
   bool finished_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "ledger/table.h"
@@ -11,48 +12,37 @@
 namespace quorvane::ledger::workbook {
 namespace {
 
-// Between the parts of a name that expat reports with namespaces: a character no name has.
-constexpr char kSeparator = '\x01';
-
 XML_Parser Parser(void* parser) {
   return static_cast<XML_Parser>(parser);
 }
 
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kMainTransitional =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kMainStrict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 
-// Splits "uri\x01local\x01prefix" in one pass over it. Nearly every name of a sheet is in the
-// main namespace, whose URI is recognised without scanning for its end: the split runs for
-// every element of a sheet of millions.
-XmlName SplitName(const char* name) {
-  XmlName split;
-  const char* local = nullptr;
-  for (const std::string_view uri : {kMainTransitional, kMainStrict}) {
-    if (std::strncmp(name, uri.data(), uri.size()) == 0 && name[uri.size()] == kSeparator) {
-      split.uri = uri;
-      local = name + uri.size() + 1;
-      break;
-    }
+// A qualified name's prefix and local part: "x:row" -> "x", "row".
+std::pair<std::string_view, std::string_view> SplitQualifiedName(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) {
+    return {{}, name};
   }
-  if (local == nullptr) {
-    const char* separator = std::strchr(name, kSeparator);
-    if (separator == nullptr) {
-      split.local = name;
-      return split;
-    }
-    split.uri = std::string_view(name, static_cast<std::size_t>(separator - name));
-    local = separator + 1;
+  return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
+// The prefix an attribute declares a namespace for ("" for xmlns itself), or nothing when the
+// attribute declares none.
+std::optional<std::string_view> DeclaredPrefix(const char* attribute) {
+  if (attribute[0] != 'x' || std::strncmp(attribute, "xmlns", 5) != 0) {
+    return std::nullopt;
   }
-  const char* end = local;
-  while (*end != '\0' && *end != kSeparator) {
-    ++end;
+  if (attribute[5] == '\0') {
+    return std::string_view();
   }
-  split.local = std::string_view(local, static_cast<std::size_t>(end - local));
-  if (*end == kSeparator) {
-    split.prefix = end + 1;
+  if (attribute[5] == ':') {
+    return std::string_view(attribute + 6);
   }
-  return split;
+  return std::nullopt;
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
@@ -71,7 +61,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept {
 }  // namespace
 
 bool IsMainNamespace(std::string_view uri) noexcept {
-  return uri == kMainTransitional || uri == kMainStrict;
+  return uri.data() == kMainTransitional.data() || uri.data() == kMainStrict.data() ||
+         uri == kMainTransitional || uri == kMainStrict;
 }
 
 bool IsRelationshipsNamespace(std::string_view uri) noexcept {
@@ -88,13 +79,16 @@ const char* FindAttribute(const char** attributes, std::string_view local) noexc
   return nullptr;
 }
 
-const char* FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
-                          std::string_view local, std::string_view* prefix) noexcept {
+const char* XmlParser::FindAttribute(const char** attributes,
+                                     bool (*inNamespace)(std::string_view), std::string_view local,
+                                     std::string_view* prefix) const noexcept {
   for (; *attributes != nullptr; attributes += 2) {
-    const XmlName name = SplitName(attributes[0]);
-    if (name.local == local && inNamespace(name.uri)) {
+    const auto [attributePrefix, attributeLocal] = SplitQualifiedName(attributes[0]);
+    // An attribute without a prefix is in no namespace, whatever the default one is.
+    if (attributeLocal == local && !attributePrefix.empty() &&
+        inNamespace(Namespace(attributePrefix))) {
       if (prefix != nullptr) {
-        *prefix = name.prefix;
+        *prefix = attributePrefix;
       }
       return attributes[1];
     }
@@ -102,17 +96,61 @@ const char* FindAttribute(const char** attributes, bool (*inNamespace)(std::stri
   return nullptr;
 }
 
+std::string_view XmlParser::Namespace(std::string_view prefix) const noexcept {
+  // Every element of a sheet has the same prefix (mostly none): the last answer is kept until
+  // the declarations change.
+  if (cachedValid_ && prefix == cachedPrefix_) {
+    return cachedUri_;
+  }
+  std::string_view uri = prefix == "xml" ? kXmlNamespace : std::string_view();
+  for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+    if (binding->prefix == prefix) {
+      uri = binding->uri;
+      break;
+    }
+  }
+  // The main namespace as the constant itself, which IsMainNamespace knows without comparing.
+  if (uri == kMainTransitional) {
+    uri = kMainTransitional;
+  } else if (uri == kMainStrict) {
+    uri = kMainStrict;
+  }
+  cachedPrefix_.assign(prefix);
+  cachedUri_ = uri;
+  cachedValid_ = true;
+  return uri;
+}
+
+XmlName XmlParser::Name(const char* qualifiedName) const noexcept {
+  // One pass over the name: its colon, if any, and its end.
+  const char* colon = nullptr;
+  const char* end = qualifiedName;
+  for (; *end != '\0'; ++end) {
+    if (*end == ':' && colon == nullptr) {
+      colon = end;
+    }
+  }
+  if (colon == nullptr) {
+    return {Namespace({}), std::string_view(qualifiedName, static_cast<std::size_t>(end - qualifiedName)),
+            {}};
+  }
+  const std::string_view prefix(qualifiedName, static_cast<std::size_t>(colon - qualifiedName));
+  return {Namespace(prefix), std::string_view(colon + 1, static_cast<std::size_t>(end - colon - 1)),
+          prefix};
+}
+
 XmlParser::XmlParser(std::string part, XmlHandler& handler)
     : part_(std::move(part)),
       handler_(handler),
-      // UTF-8 whatever the document declares: the declaration handler refuses the others.
-      parser_(XML_ParserCreateNS("UTF-8", kSeparator)) {
+      // UTF-8 whatever the document declares: the declaration handler refuses the others. The
+      // namespaces are resolved here rather than by expat, which is markedly faster on a sheet
+      // of millions of elements, whose declarations are all on its root.
+      parser_(XML_ParserCreate("UTF-8")) {
   if (parser_ == nullptr) {
     throw std::bad_alloc();
   }
   XML_Parser parser = Parser(parser_);
   XML_SetUserData(parser, this);
-  XML_SetReturnNSTriplet(parser, 1);
   XML_SetElementHandler(parser, StartElement, EndElement);
   XML_SetCharacterDataHandler(parser, Text);
   XML_SetStartDoctypeDeclHandler(parser, Doctype);
@@ -134,7 +172,17 @@ void XmlParser::Abort(std::exception_ptr error) noexcept {
 void XmlParser::StartElement(void* self, const char* name, const char** attributes) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
-    parser.handler_.OnStart(SplitName(name), attributes);
+    ++parser.depth_;
+    for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+      if (const auto prefix = DeclaredPrefix(attribute[0])) {
+        if (parser.scopes_.empty() || parser.scopes_.back().depth != parser.depth_) {
+          parser.scopes_.push_back({parser.depth_, parser.bindings_.size()});
+        }
+        parser.bindings_.push_back({std::string(*prefix), std::string(attribute[1])});
+        parser.cachedValid_ = false;
+      }
+    }
+    parser.handler_.OnStart(parser.Name(name), attributes);
   } catch (...) {
     parser.Abort(std::current_exception());
   }
@@ -143,7 +191,13 @@ void XmlParser::StartElement(void* self, const char* name, const char** attribut
 void XmlParser::EndElement(void* self, const char* name) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
-    parser.handler_.OnEnd(SplitName(name));
+    parser.handler_.OnEnd(parser.Name(name));
+    if (!parser.scopes_.empty() && parser.scopes_.back().depth == parser.depth_) {
+      parser.bindings_.resize(parser.scopes_.back().bindings);
+      parser.scopes_.pop_back();
+      parser.cachedValid_ = false;
+    }
+    --parser.depth_;
   } catch (...) {
     parser.Abort(std::current_exception());
   }

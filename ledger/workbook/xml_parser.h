@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane::ledger::workbook {
 
@@ -34,10 +35,6 @@ class XmlHandler {
 
 // The value of an attribute without a namespace (r, t, s, name), or nullptr.
 const char* FindAttribute(const char** attributes, std::string_view local) noexcept;
-// The attribute with that local name in a namespace that `inNamespace` accepts, or nullptr;
-// its prefix is stored in `prefix` when given.
-const char* FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
-                          std::string_view local, std::string_view* prefix = nullptr) noexcept;
 
 // A streaming parse of one part of the package with expat, in UTF-8 (a part declared in any
 // other encoding is refused: the ledger sheet is written back by splicing its bytes). A
@@ -64,7 +61,18 @@ class XmlParser {
   std::size_t EventLength() const noexcept;
   const std::string& part() const noexcept { return part_; }
 
+  // In a handler: the attribute of the current element with that local name in a namespace
+  // that `inNamespace` accepts (r:id), or nullptr; its prefix is stored in `prefix` when given.
+  const char* FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
+                            std::string_view local,
+                            std::string_view* prefix = nullptr) const noexcept;
+
  private:
+  // The namespace a prefix stands for where the parse is ("" for the default one; empty when
+  // none is declared), and an element's name with its namespace.
+  std::string_view Namespace(std::string_view prefix) const noexcept;
+  XmlName Name(const char* qualifiedName) const noexcept;
+
   static void StartElement(void* self, const char* name, const char** attributes);
   static void EndElement(void* self, const char* name);
   static void Text(void* self, const char* text, int length);
@@ -79,6 +87,22 @@ class XmlParser {
   XmlHandler& handler_;
   void* parser_;
   std::exception_ptr error_;
+  // The namespace declarations in scope, innermost last, and where each element that declares
+  // some began them.
+  struct Binding {
+    std::string prefix, uri;
+  };
+  struct Scope {
+    int depth;
+    std::size_t bindings;
+  };
+  std::vector<Binding> bindings_;
+  std::vector<Scope> scopes_;
+  int depth_ = 0;
+  // The last prefix resolved and its namespace, while the declarations stay as they were.
+  mutable std::string cachedPrefix_;
+  mutable std::string_view cachedUri_;
+  mutable bool cachedValid_ = false;
 };
 
 // Where the value of the attribute `name` (as written, prefix included) lies in a start tag
