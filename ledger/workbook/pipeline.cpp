@@ -61,10 +61,13 @@ void SheetWorker::Run() noexcept {
         }
         lock.unlock();
         changed_.notify_all();
-        std::string packed;
-        deflater_.Deflate(chunk, last, packed);
-        writer_.WriteRaw(packed);
+        deflater_.Deflate(chunk, last, packed_);
+        writer_.WriteRaw(packed_);
+        packed_.clear();
         lock.lock();
+        if (spare_.size() < kDeflateQueue) {
+          spare_.push_back(std::move(chunk));
+        }
         if (last) {
           deflateDone_ = true;
           changed_.notify_all();
@@ -119,6 +122,22 @@ void SheetWorker::Write(std::string_view bytes) {
     std::unique_lock lock(mutex_);
     WaitFor(lock, [&] { return toDeflate_.size() < kDeflateQueue; });
     toDeflate_.emplace_back(bytes);
+  }
+  changed_.notify_all();
+}
+
+void SheetWorker::Hand(std::string& chunk) {
+  {
+    std::unique_lock lock(mutex_);
+    WaitFor(lock, [&] { return toDeflate_.size() < kDeflateQueue; });
+    toDeflate_.push_back(std::move(chunk));
+    if (spare_.empty()) {
+      chunk = std::string();
+    } else {
+      chunk = std::move(spare_.back());
+      spare_.pop_back();
+      chunk.clear();
+    }
   }
   changed_.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "ledger/files/streams.h"
 #include "ledger/workbook/zip_package.h"
@@ -63,6 +64,9 @@ class SheetWorker final : public InflatedSource, public ByteSink {
 
   // The new sheet's bytes, in order (ByteSink).
   void Write(std::string_view bytes) override;
+  // The same, handing the buffer itself over: `chunk` comes back empty, with the capacity of a
+  // buffer the worker is done with, so that the run's bytes are not copied once more.
+  void Hand(std::string& chunk);
   // Deflates the rest and closes the writer's entry with the CRC and size.
   void Finish();
 
@@ -80,12 +84,14 @@ class SheetWorker final : public InflatedSource, public ByteSink {
   std::condition_variable changed_;
   std::deque<std::string> inflated_;    // inflated chunks not yet read
   std::deque<std::string> toDeflate_;   // written chunks not yet deflated
+  std::vector<std::string> spare_;      // deflated chunks' buffers, for Hand to give back
   bool inflateEnded_ = false;           // the entry's last bytes are in inflated_
   bool deflateClosed_ = false;          // Finish: nothing more to deflate
   bool deflateDone_ = false;            // the last chunk is deflated and written
   bool stopped_ = false;                // an error, or the worker's end
   std::exception_ptr error_;
 
+  std::string packed_;   // the worker's deflated bytes, before they go to the writer
   std::string reading_;  // the chunk Read takes bytes from
   std::size_t used_ = 0;
   std::atomic<double> progress_{0.0};

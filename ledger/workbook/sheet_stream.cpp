@@ -29,6 +29,22 @@ enum Depth : int {
   kRun = 7
 };
 
+// A cell's `t`: its value's type. Any type this does not know is read like a number.
+SheetStream::CellType TypeOf(const char* type) noexcept {
+  using Type = SheetStream::CellType;
+  if (type == nullptr) {
+    return Type::kNumber;
+  }
+  const std::string_view t = type;
+  return t == "s"           ? Type::kShared
+         : t == "inlineStr" ? Type::kInlineString
+         : t == "str"       ? Type::kFormulaString
+         : t == "b"         ? Type::kBoolean
+         : t == "e"         ? Type::kError
+         : t == "d"         ? Type::kDate
+                            : Type::kNumber;
+}
+
 std::optional<std::uint64_t> ParseNumber(std::string_view text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -286,7 +302,7 @@ void SheetStream::StartCell(const char** attributes) {
   cellFormula_ = cellHasValue_ = cellHasInline_ = false;
   cellValue_.clear();
   cellInline_.clear();
-  std::strncpy(cellType_, type != nullptr ? type : "", sizeof cellType_ - 1);
+  cellType_ = TypeOf(type);
   if (output_ != nullptr) {
     if (spanCount_ == spans_.size()) {
       spans_.emplace_back();
@@ -305,15 +321,16 @@ void SheetStream::EndCell() {
     spans_[spanCount_ - 1].end = parser_.EventOffset() + parser_.EventLength();
   }
   NoteColumn(cellColumn_);
-  const std::string_view type = cellType_;
+  const CellType type = cellType_;
   CellValue value{cellColumn_, CellKind::kText, nullptr, rowText_.size(), 0};
-  if (type == "inlineStr") {
+  if (type == CellType::kInlineString) {
     AppendUnescapedCellText(rowText_, cellHasInline_ ? cellInline_ : cellValue_);
-  } else if (cellFormula_ && (!cellHasValue_ || (cellValue_.empty() && type != "str"))) {
+  } else if (cellFormula_ &&
+             (!cellHasValue_ || (cellValue_.empty() && type != CellType::kFormulaString))) {
     // No saved result: no <v>, or an empty one (as generators write <v></v>), which only a
     // text formula holds as a result.
     value.kind = CellKind::kNoSavedResult;
-  } else if (type == "s") {
+  } else if (type == CellType::kShared) {
     const auto index = ParseNumber(cellValue_);
     const auto text = index ? strings_.At(*index) : std::nullopt;
     if (!text) {
@@ -321,15 +338,15 @@ void SheetStream::EndCell() {
     }
     value.shared = text->data();
     value.size = text->size();
-  } else if (type == "b") {
+  } else if (type == CellType::kBoolean) {
     value.kind = CellKind::kBoolean;
     rowText_ += cellValue_ == "1" || cellValue_ == "true" ? "TRUE" : "FALSE";
-  } else if (type == "e") {
+  } else if (type == CellType::kError) {
     value.kind = CellKind::kError;
     rowText_ += cellValue_;
-  } else if (type == "str") {
+  } else if (type == CellType::kFormulaString) {
     AppendUnescapedCellText(rowText_, cellValue_);
-  } else if (type == "d") {
+  } else if (type == CellType::kDate) {
     rowText_ += cellValue_;
   } else if (!cellValue_.empty()) {
     value.kind = CellKind::kNumber;
@@ -410,34 +427,49 @@ void SheetStream::CopyTo(std::uint64_t offset) {
 }
 
 void SheetStream::AppendCell(const OutputCell& cell, const std::string& style) {
+  using namespace std::string_view_literals;
   if (cell.text.empty()) {
     return;
   }
-  const std::string& p = rowPrefix_.empty() ? rowPrefix_ : rowPrefix_ + ':';
-  out_ += '<';
-  out_ += p;
-  out_ += "c r=\"";
+  // The row's own prefix on every new element ("x:" of <x:row>), usually none.
+  const auto tag = [&](std::string_view opening, std::string_view name) {
+    out_ += opening;
+    if (!rowPrefix_.empty()) {
+      out_ += rowPrefix_;
+      out_ += ':';
+    }
+    out_ += name;
+  };
+  tag("<"sv, "c r=\""sv);
   AppendColumnName(out_, cell.column);
-  out_ += std::to_string(rowNumber_);
+  char number[24];
+  const auto written = std::to_chars(number, number + sizeof number, rowNumber_);
+  out_.append(number, written.ptr);
   out_ += '"';
   if (!style.empty()) {
-    out_ += " s=\"";
+    out_ += " s=\""sv;
     AppendEscaped(out_, style);
     out_ += '"';
   }
   if (cell.number) {
-    out_ += "><" + p + "v>";
+    tag("><"sv, "v>"sv);
     AppendEscaped(out_, cell.text);
-    out_ += "</" + p + "v></" + p + "c>";
+    tag("</"sv, "v>"sv);
+    tag("</"sv, "c>"sv);
     return;
   }
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   const bool preserve = isSpace(cell.text.front()) || isSpace(cell.text.back()) ||
-                        cell.text.find_first_of("\t\n\r") != std::string_view::npos;
-  out_ += " t=\"inlineStr\"><" + p + "is><" + p + "t";
-  out_ += preserve ? " xml:space=\"preserve\">" : ">";
+                        std::any_of(cell.text.begin(), cell.text.end(),
+                                    [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  out_ += " t=\"inlineStr\">"sv;
+  tag("<"sv, "is>"sv);
+  tag("<"sv, "t"sv);
+  out_ += preserve ? " xml:space=\"preserve\">"sv : ">"sv;
   AppendCellText(out_, cell.text);
-  out_ += "</" + p + "t></" + p + "is></" + p + "c>";
+  tag("</"sv, "t>"sv);
+  tag("</"sv, "is>"sv);
+  tag("</"sv, "c>"sv);
 }
 
 void SheetStream::WriteCells(std::span<const OutputCell> cells, const std::string& newCellStyle) {
@@ -522,8 +554,7 @@ void SheetStream::Flush(bool last) {
   if (output_ == nullptr || (holding_ && !last) || (!last && out_.size() < kFlushSize)) {
     return;
   }
-  output_->Write(out_);
-  out_.clear();
+  output_->Hand(out_);
 }
 
 void SheetStream::Finish() {

@@ -54,6 +54,18 @@ class SheetStream final : private XmlHandler {
   // Reads and writes the rest of the sheet unchanged and hands the output its last bytes.
   void Finish();
 
+  // What a cell's `t` says its value is: a number (no `t`, "n"), a shared string, an inline
+  // string, a formula's text, a logical value, an error value, an ISO date.
+  enum class CellType : std::uint8_t {
+    kNumber,
+    kShared,
+    kInlineString,
+    kFormulaString,
+    kBoolean,
+    kError,
+    kDate
+  };
+
  private:
   struct CellSpan {
     std::size_t column;
@@ -86,7 +98,7 @@ class SheetStream final : private XmlHandler {
   ZipReader& zip_;
   std::string name_;
   const SharedStrings& strings_;
-  ByteSink* output_;
+  SheetWorker* output_;
   std::unique_ptr<DirectSource> direct_;
   InflatedSource* source_;
   XmlParser parser_;
@@ -119,7 +131,7 @@ class SheetStream final : private XmlHandler {
   // The cell being read.
   std::size_t cellColumn_ = 0;
   bool rowHasCells_ = false;
-  char cellType_[16] = {};
+  CellType cellType_ = CellType::kNumber;
   bool cellFormula_ = false, cellHasValue_ = false, cellHasInline_ = false;
   std::string cellValue_, cellInline_;
 
