@@ -82,13 +82,13 @@ class SheetWorker final : public InflatedSource, public ByteSink {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::string> inflated_;    // inflated chunks not yet read
-  std::deque<std::string> toDeflate_;   // written chunks not yet deflated
-  std::vector<std::string> spare_;      // deflated chunks' buffers, for Hand to give back
-  bool inflateEnded_ = false;           // the entry's last bytes are in inflated_
-  bool deflateClosed_ = false;          // Finish: nothing more to deflate
-  bool deflateDone_ = false;            // the last chunk is deflated and written
-  bool stopped_ = false;                // an error, or the worker's end
+  std::deque<std::string> inflated_;   // inflated chunks not yet read
+  std::deque<std::string> toDeflate_;  // written chunks not yet deflated
+  std::vector<std::string> spare_;     // deflated chunks' buffers, for Hand to give back
+  bool inflateEnded_ = false;          // the entry's last bytes are in inflated_
+  bool deflateClosed_ = false;         // Finish: nothing more to deflate
+  bool deflateDone_ = false;           // the last chunk is deflated and written
+  bool stopped_ = false;               // an error, or the worker's end
   std::exception_ptr error_;
 
   std::string packed_;   // the worker's deflated bytes, before they go to the writer

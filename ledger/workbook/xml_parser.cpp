@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -79,8 +80,8 @@ const char* FindAttribute(const char** attributes, std::string_view local) noexc
   return nullptr;
 }
 
-const char* XmlParser::FindAttribute(const char** attributes,
-                                     bool (*inNamespace)(std::string_view), std::string_view local,
+const char* XmlParser::FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
+                                     std::string_view local,
                                      std::string_view* prefix) const noexcept {
   for (; *attributes != nullptr; attributes += 2) {
     const auto [attributePrefix, attributeLocal] = SplitQualifiedName(attributes[0]);
@@ -131,7 +132,8 @@ XmlName XmlParser::Name(const char* qualifiedName) const noexcept {
     }
   }
   if (colon == nullptr) {
-    return {Namespace({}), std::string_view(qualifiedName, static_cast<std::size_t>(end - qualifiedName)),
+    return {Namespace({}),
+            std::string_view(qualifiedName, static_cast<std::size_t>(end - qualifiedName)),
             {}};
   }
   const std::string_view prefix(qualifiedName, static_cast<std::size_t>(colon - qualifiedName));
@@ -309,33 +311,23 @@ std::optional<std::pair<std::size_t, std::size_t>> FindAttributeValue(
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
+  // The bytes that need an entity; every other byte goes out as it is, a run at a time.
+  static constexpr auto kEntities = [] {
+    std::array<const char*, 256> entities{};
+    entities['&'] = "&amp;";
+    entities['<'] = "&lt;";
+    entities['>'] = "&gt;";
+    entities['"'] = "&quot;";
+    entities['\r'] = "&#13;";
+    entities['\n'] = "&#10;";
+    entities['\t'] = "&#9;";
+    return entities;
+  }();
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* entity = nullptr;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '"':
-        entity = "&quot;";
-        break;
-      case '\r':
-        entity = "&#13;";
-        break;
-      case '\n':
-        entity = "&#10;";
-        break;
-      case '\t':
-        entity = "&#9;";
-        break;
-      default:
-        continue;
+    const char* const entity = kEntities[static_cast<unsigned char>(text[i])];
+    if (entity == nullptr) [[likely]] {
+      continue;
     }
     out.append(text, plain, i - plain);
     out += entity;
