@@ -61,6 +61,32 @@ constexpr std::uint64_t kHighs = 0x8080808080808080u;
   return p;
 }
 
+// True when the bytes hold the separator, a quote or a line break: a field that must be quoted.
+// Sixteen bytes at a time where it can (a row's working is a field of a hundred bytes).
+bool NeedsQuotes(const char* p, const char* end, char separator) noexcept {
+#if defined(__SSE2__)
+  const __m128i separators16 = _mm_set1_epi8(separator);
+  const __m128i quotes16 = _mm_set1_epi8('"');
+  const __m128i feeds16 = _mm_set1_epi8('\n');
+  const __m128i returns16 = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, separators16), _mm_cmpeq_epi8(bytes, quotes16)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, feeds16), _mm_cmpeq_epi8(bytes, returns16)));
+    if (_mm_movemask_epi8(found) != 0) {
+      return true;
+    }
+  }
+#endif
+  for (; p != end; ++p) {
+    if (*p == separator || *p == '"' || *p == '\r' || *p == '\n') {
+      return true;
+    }
+  }
+  return false;
+}
+
 const char* CsvErrorText(CsvError::Kind kind) {
   switch (kind) {
     case CsvError::Kind::kUnclosedQuote:
@@ -249,9 +275,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
 }
 
 void AppendCsvField(std::string& out, std::string_view content, char separator) {
-  const bool needsQuotes = std::any_of(content.begin(), content.end(), [separator](char c) {
-    return c == separator || c == '"' || c == '\r' || c == '\n';
-  });
+  const bool needsQuotes = NeedsQuotes(content.data(), content.data() + content.size(), separator);
   if (!needsQuotes) {
     out += content;
     return;
