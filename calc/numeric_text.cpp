@@ -399,6 +399,9 @@ namespace {
 
 constexpr int kTextDigits = 13;
 constexpr int kExactDigits = 17;
+// Below this a whole number is written with its digits alone (13 of them at most, so no
+// rounding and no exponent).
+constexpr double kWholeNumbersBelow = 1e13;
 
 // Appends to a NumberText's characters; the callers never write more than 20.
 class TextWriter {
@@ -525,6 +528,17 @@ NumberText NumberToText(double value) noexcept {
     WriteNotFinite(out, bits);
   } else if ((bits << 1) == 0) {
     out.Put('0');
+  } else if (const double magnitude = value < 0 ? -value : value;
+             magnitude < kWholeNumbersBelow &&
+             magnitude == static_cast<double>(static_cast<std::uint64_t>(magnitude))) {
+    // A whole number of at most 13 digits (quantities, most amounts' parts) is its digits.
+    if (value < 0) {
+      out.Put('-');
+    }
+    char digits[16];
+    const char* const end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr;
+    out.Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   } else {
     // The exact value rounded to 17 significant digits. Those wanted round a tie away from
     // zero and std::to_chars rounds it to even, so the two differ only on a value exactly
@@ -533,7 +547,6 @@ NumberText NumberToText(double value) noexcept {
     // the lower string reaches apart from the upper one only if they are 4999, ending in an
     // odd digit. So either tie rule gives the same text, and to_chars's digits serve as they
     // are.
-    const double magnitude = value < 0 ? -value : value;
     char digits[kExactDigits];
     int exponent = 0;
     if (!SeventeenDigits(magnitude, digits, exponent)) {
