@@ -5,9 +5,8 @@
 // Bytes that start like a zip package ("PK") are the package itself, so that the container
 // code is fuzzed; any other bytes are a sheet, the shared strings and the workbook part
 // separated by lines "=====", put into a package here without compression, so that the
-// mutations reach the XML parts instead of breaking their CRCs.
-
-#include <zlib.h>
+// mutations reach the XML parts instead of breaking their CRCs (the tests' own zip writer,
+// tests/ledger/workbook/zip_writing.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +18,7 @@
 
 #include "ledger/ledger.h"
 #include "tests/ledger/memory_io.h"
+#include "tests/ledger/workbook/zip_fixture.h"
 
 namespace {
 
@@ -30,53 +30,6 @@ void Check(bool condition) {
   if (!condition) {
     std::abort();
   }
-}
-
-void Put(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
-}
-
-// A zip package of stored entries.
-std::string StoredPackage(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string zip, directory;
-  for (const auto& [name, content] : entries) {
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-    const std::uint64_t offset = zip.size();
-    for (std::string* header : {&zip, &directory}) {
-      const bool central = header == &directory;
-      Put(*header, central ? 0x02014b50 : 0x04034b50, 4);
-      if (central)
-        Put(*header, 20, 2);
-      Put(*header, 20, 2);
-      Put(*header, 0, 4);  // flags, method
-      Put(*header, 0, 4);  // date
-      Put(*header, crc, 4);
-      Put(*header, content.size(), 4);
-      Put(*header, content.size(), 4);
-      Put(*header, name.size(), 2);
-      Put(*header, 0, 2);
-      if (central) {
-        Put(*header, 0, 8);
-        Put(*header, 0, 4);
-        Put(*header, offset, 4);
-      }
-      *header += name;
-    }
-    zip += content;
-  }
-  const std::uint64_t directoryOffset = zip.size();
-  zip += directory;
-  Put(zip, 0x06054b50, 4);
-  Put(zip, 0, 4);
-  Put(zip, entries.size(), 2);
-  Put(zip, entries.size(), 2);
-  Put(zip, directory.size(), 4);
-  Put(zip, directoryOffset, 4);
-  Put(zip, 0, 2);
-  return zip;
 }
 
 std::string PackageOf(std::string_view data) {
@@ -100,28 +53,32 @@ std::string PackageOf(std::string_view data) {
   }
   const std::string relationships =
       "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-  return StoredPackage({
-      {"[Content_Types].xml",
-       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-      {"_rels/.rels",
-       "<Relationships "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-       "Id=\"rId1\" "
-       "Type=\"" +
-           relationships + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-      {"xl/workbook.xml", parts[2]},
-      {"xl/_rels/workbook.xml.rels",
-       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"" +
-           relationships +
-           "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-           "<Relationship Id=\"rId2\" Type=\"" +
-           relationships +
-           "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-           "</Relationships>"},
-      {"xl/worksheets/sheet1.xml", parts[0]},
-      {"xl/sharedStrings.xml", parts[1]},
-  });
+  std::vector<quorvane::testing::FixtureEntry> entries;
+  for (auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"[Content_Types].xml",
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+           {"_rels/.rels",
+            "<Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+            "Id=\"rId1\" "
+            "Type=\"" +
+                relationships + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+           {"xl/workbook.xml", parts[2]},
+           {"xl/_rels/workbook.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"" +
+                relationships +
+                "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                "<Relationship Id=\"rId2\" Type=\"" +
+                relationships +
+                "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                "</Relationships>"},
+           {"xl/worksheets/sheet1.xml", parts[0]},
+           {"xl/sharedStrings.xml", parts[1]},
+       }) {
+    entries.push_back({.name = std::move(name), .content = std::move(content), .deflate = false});
+  }
+  return quorvane::testing::MakeZip(entries);
 }
 
 // The whole run over a package: its output, or nothing when the run refuses the file.

@@ -16,6 +16,10 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // sample taken from the start of a longer file.
 bool IsUtf8(std::string_view bytes, bool mayBeCut = false) noexcept;
 
+// Appends the UTF-8 form of a code point (a surrogate, which is no character, in the same
+// three-byte form, so that UTF-16 with an unpaired one is carried through as it was).
+void AppendUtf8(char32_t codePoint, std::string& out);
+
 // Appends the code page 936 form of a UTF-8 text; a character that code page 936 lacks becomes
 // "?". False, with nothing useful appended, when the text is not well-formed UTF-8.
 bool AppendCp936FromUtf8(std::string_view utf8, std::string& out);

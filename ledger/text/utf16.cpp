@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ledger/table.h"
+#include "ledger/text/encoding.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -26,25 +27,6 @@ void AppendUnit(char16_t unit, ByteOrder order, std::string& out) {
   } else {
     out += high;
     out += low;
-  }
-}
-
-// Code points up to U+FFFF (surrogates included, for a unit without its pair) and beyond.
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 

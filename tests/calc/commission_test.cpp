@@ -17,14 +17,7 @@ namespace {
 using testing::Cp936;
 using testing::TableForm;
 
-std::map<Control, std::string> Inputs(std::string price, std::string quantity,
-                                      std::string team = "") {
-  return {{Control::编辑框1, std::move(price)},
-          {Control::编辑框2, std::move(quantity)},
-          {Control::编辑框3, std::move(team)},
-          {Control::编辑框4, "previous"}};
-}
-
+using testing::Inputs;
 // Radio buttons by serial number: 5 正规, 6 四大 / 7 商超, 8 行业 / 1 S1-S3, 2 S4-S7 /
 // 3 新客户, 4 老客户.
 struct RuleCase {

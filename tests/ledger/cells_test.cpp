@@ -216,16 +216,7 @@ TEST(NumberCellTest, AUtf8CellThatIsPaidOnReadsAsTheSameTextTypedIntoTheWindow) 
       continue;
     }
     std::string utf8;
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | c >> 6);
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | c >> 12);
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(c, utf8);
     for (const auto& [before, after] : kAround) {
       const std::string text = before + utf8 + after;
       const NumberCell number = ReadNumberCell({text, CellKind::kText}, texts, true, scratch);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ledger/files/file_io.h"
+#include "tests/ledger/folder_test.h"
 #include "tests/ledger/pipe_reader.h"
 
 #ifdef _WIN32
@@ -130,46 +131,14 @@ std::string LedgerThatFailsLate() {
 }
 
 // A folder of its own for each test, named in Chinese like a clerk's, removed afterwards.
-class LedgerCommandTest : public ::testing::Test {
+class LedgerCommandTest : public testing::FolderTest {
  protected:
-  void SetUp() override {
-    // In the test's working folder (the build tree): a Wine prefix made without a home folder
-    // has no usable temporary folder.
-    folder_ =
-        fs::current_path() / PathFromUtf8("账本测试-" + std::to_string(std::random_device()()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
-  fs::path File(std::string_view utf8Name) const { return folder_ / PathFromUtf8(utf8Name); }
-
-  static void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> FileNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(Utf8FromPath(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   int Run(std::vector<std::string> arguments) {
     console_.errors.clear();
     console_.printed.clear();
     return RunLedgerCommand(arguments, console_);
   }
 
-  fs::path folder_;
   CapturedConsole console_;
 };
 

@@ -2,6 +2,7 @@
 // an output written with seeks (a workbook's zip writer), and several outputs committed
 // together.
 #include "ledger/files/file_io.h"
+#include "tests/ledger/folder_test.h"
 #include "tests/ledger/pipe_reader.h"
 
 #include <gtest/gtest.h>
@@ -28,36 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileIoTest : public ::testing::Test {
+class FileIoTest : public testing::FolderTest {
  protected:
-  void SetUp() override {
-    // In the test's working folder (the build tree), like the command's tests.
-    folder_ =
-        fs::current_path() / PathFromUtf8("文件测试-" + std::to_string(std::random_device()()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  fs::path File(std::string_view utf8Name) const { return folder_ / PathFromUtf8(utf8Name); }
-  static void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> FileNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(Utf8FromPath(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // What a zip writer does: writes, goes back to patch a header, and goes on at the end.
   static void WriteWithSeeks(OutputFile& output) {
     ASSERT_TRUE(output.CanSeek());
@@ -76,8 +49,6 @@ class FileIoTest : public ::testing::Test {
     OutputFile* const outputs[] = {&output};
     EXPECT_TRUE(CommitOutputs(outputs).empty());
   }
-
-  fs::path folder_;
 };
 
 TEST_F(FileIoTest, AFileIsReadAtAnyOffsetWithoutMovingTheReading) {

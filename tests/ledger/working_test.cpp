@@ -22,14 +22,7 @@ namespace {
 using testing::Cp936;
 using testing::TableForm;
 
-std::map<Control, std::string> Inputs(std::string price, std::string quantity,
-                                      std::string team = "") {
-  return {{Control::编辑框1, std::move(price)},
-          {Control::编辑框2, std::move(quantity)},
-          {Control::编辑框3, std::move(team)},
-          {Control::编辑框4, "previous"}};
-}
-
+using testing::Inputs;
 // What the ledger does with a row: the window's own run on the row's form, with a record, and
 // the record's working in both encodings.
 struct RowRun {

@@ -49,6 +49,16 @@ inline Control RadioButton(int serial) {
   return radios[serial - 1];
 }
 
+// The edit boxes of a form for a calculation: the three inputs, and 编辑框4 holding "previous"
+// (so that a test sees whether the click wrote it).
+inline std::map<Control, std::string> Inputs(std::string price, std::string quantity,
+                                             std::string team = "") {
+  return {{Control::编辑框1, std::move(price)},
+          {Control::编辑框2, std::move(quantity)},
+          {Control::编辑框3, std::move(team)},
+          {Control::编辑框4, "previous"}};
+}
+
 // A form that answers from a table of selections and texts, and writes down every operation in
 // order as a short token: "?5" asks 单选框5, "r1" reads 编辑框1, "w4" writes 编辑框4, "!" shows
 // a message box.
