@@ -82,11 +82,12 @@ TEST(WorkbookReading, GivesEachCellItsKindAndStoredText) {
     cell.replace(cell.find('%'), 1, number);
     rows += "<row r=\"" + number + "\">" + cell + "</row>";
   }
-  const WorkbookSpec spec{.sheets = {{"台账", SheetXml(rows)}},
-                          .sharedStrings = {"<t>单价</t>", "<t>十元</t>",
-                                            "<r><t>1,</t></r><r><rPr><b/></rPr><t>000</t></r><rPh "
-                                            "sb=\"0\" eb=\"1\"><t>ヨミ</t></rPh>"}};
-  const RunOutcome outcome = RunWorkbook(MakeWorkbook(spec));
+  const WorkbookLayout layout{
+      .sheets = {{"台账", SheetXml(rows)}},
+      .sharedStrings = {"<t>单价</t>", "<t>十元</t>",
+                        "<r><t>1,</t></r><r><rPr><b/></rPr><t>000</t></r><rPh "
+                        "sb=\"0\" eb=\"1\"><t>ヨミ</t></rPh>"}};
+  const RunOutcome outcome = RunWorkbook(MakeWorkbook(layout));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     const ReadRow* row = Row(outcome, i + 2);
@@ -171,7 +172,7 @@ std::string OtherSheet() {
 TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
   struct Case {
     const char* what;
-    std::vector<SheetSpec> sheets;
+    std::vector<SheetLayout> sheets;
     int activeTab;
     std::optional<std::string> named;
     const char* chosen;
@@ -207,10 +208,10 @@ TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WorkbookSpec spec;
-    spec.sheets = c.sheets;
-    spec.activeTab = c.activeTab;
-    MemorySource source(MakeWorkbook(spec));
+    WorkbookLayout layout;
+    layout.sheets = c.sheets;
+    layout.activeTab = c.activeTab;
+    MemorySource source(MakeWorkbook(layout));
     MemorySink sink;
     const auto table = ledger::OpenWorkbook(source, sink, c.named, TheLedgersHeaderTest());
     EXPECT_EQ(table->Description(), "工作表“" + std::string(c.chosen) + "”");
@@ -218,9 +219,9 @@ TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
 }
 
 TEST(WorkbookSheetChoice, SaysWhichSheetsThereAreWhenNoneFits) {
-  WorkbookSpec spec;
-  spec.sheets = {{"说明", OtherSheet()}, {"备用", OtherSheet()}};
-  const std::string input = MakeWorkbook(spec);
+  WorkbookLayout layout;
+  layout.sheets = {{"说明", OtherSheet()}, {"备用", OtherSheet()}};
+  const std::string input = MakeWorkbook(layout);
   for (const std::optional<std::string>& named :
        {std::optional<std::string>(), std::optional<std::string>("台账")}) {
     MemorySource source(input);

@@ -14,10 +14,10 @@ const std::string kSheet = "xl/worksheets/sheet1.xml";
 
 std::vector<FixtureEntry> Ledger(
     const std::string& sheet = SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")) {
-  WorkbookSpec spec;
-  spec.sheets = {{"台账", sheet}};
-  spec.sharedStrings = {"<t>备注</t>"};
-  return WorkbookEntries(spec);
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", sheet}};
+  layout.sharedStrings = {"<t>备注</t>"};
+  return WorkbookEntries(layout);
 }
 
 FixtureEntry& Part(std::vector<FixtureEntry>& entries, const std::string& name) {

@@ -28,7 +28,7 @@ std::string ColumnName(std::size_t column) {
 
 }  // namespace
 
-std::vector<FixtureEntry> WorkbookEntries(const WorkbookSpec& spec) {
+std::vector<FixtureEntry> WorkbookEntries(const WorkbookLayout& layout) {
   std::string types =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -43,28 +43,28 @@ std::vector<FixtureEntry> WorkbookEntries(const WorkbookSpec& spec) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   std::vector<FixtureEntry> sheetParts;
-  for (std::size_t i = 0; i < spec.sheets.size(); ++i) {
+  for (std::size_t i = 0; i < layout.sheets.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     types += "<Override PartName=\"/xl/worksheets/sheet" + n +
              ".xml\" "
              "ContentType=\"application/"
              "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
-    sheets +=
-        "<sheet name=\"" + spec.sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    sheets += "<sheet name=\"" + layout.sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n +
+              "\"/>";
     relationships +=
         "<Relationship Id=\"rId" + n +
         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
         "Target=\"worksheets/sheet" +
         n + ".xml\"/>";
     sheetParts.push_back(
-        {.name = "xl/worksheets/sheet" + n + ".xml", .content = spec.sheets[i].xml});
+        {.name = "xl/worksheets/sheet" + n + ".xml", .content = layout.sheets[i].xml});
   }
-  const std::size_t count = spec.sheets.size();
+  const std::size_t count = layout.sheets.size();
   relationships +=
       "<Relationship Id=\"rId" + std::to_string(count + 1) +
       "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
       "Target=\"styles.xml\"/>";
-  if (!spec.sharedStrings.empty()) {
+  if (!layout.sharedStrings.empty()) {
     relationships += "<Relationship Id=\"rId" + std::to_string(count + 2) +
                      "\" "
                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -87,9 +87,9 @@ std::vector<FixtureEntry> WorkbookEntries(const WorkbookSpec& spec) {
       std::string(kMainNamespace) +
       "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
       "<bookViews><workbookView xWindow=\"0\" yWindow=\"0\" activeTab=\"" +
-      std::to_string(spec.activeTab) + "\"/></bookViews><sheets>" + sheets + "</sheets>";
-  if (!spec.definedNames.empty()) {
-    workbook += "<definedNames>" + spec.definedNames + "</definedNames>";
+      std::to_string(layout.activeTab) + "\"/></bookViews><sheets>" + sheets + "</sheets>";
+  if (!layout.definedNames.empty()) {
+    workbook += "<definedNames>" + layout.definedNames + "</definedNames>";
   }
   workbook += "<calcPr calcId=\"191029\"/></workbook>";
 
@@ -114,22 +114,22 @@ std::vector<FixtureEntry> WorkbookEntries(const WorkbookSpec& spec) {
            "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts>"
            "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
            "<xf numFmtId=\"0\" fontId=\"1\"/></cellXfs></styleSheet>"});
-  if (!spec.sharedStrings.empty()) {
+  if (!layout.sharedStrings.empty()) {
     std::string table =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
-        std::string(kMainNamespace) + "\" count=\"" + std::to_string(spec.sharedStrings.size()) +
+        std::string(kMainNamespace) + "\" count=\"" + std::to_string(layout.sharedStrings.size()) +
         "\">";
-    for (const std::string& item : spec.sharedStrings) {
+    for (const std::string& item : layout.sharedStrings) {
       table += "<si>" + item + "</si>";
     }
     entries.push_back({.name = "xl/sharedStrings.xml", .content = table + "</sst>"});
   }
-  entries.insert(entries.end(), spec.extraParts.begin(), spec.extraParts.end());
+  entries.insert(entries.end(), layout.extraParts.begin(), layout.extraParts.end());
   return entries;
 }
 
-std::string MakeWorkbook(const WorkbookSpec& spec) {
-  return MakeZip(WorkbookEntries(spec));
+std::string MakeWorkbook(const WorkbookLayout& layout) {
+  return MakeZip(WorkbookEntries(layout));
 }
 
 std::string SheetXml(const std::string& rows, const std::string& dimension,

@@ -16,19 +16,19 @@ inline constexpr const char* kMainNamespace =
 // A small workbook in Excel's layout: [Content_Types].xml, the package and workbook
 // relationships, the workbook part, one part per sheet, styles, shared strings when given, and
 // the parts a test adds.
-struct SheetSpec {
+struct SheetLayout {
   std::string name{};
   std::string xml{};
 };
-struct WorkbookSpec {
-  std::vector<SheetSpec> sheets{};
+struct WorkbookLayout {
+  std::vector<SheetLayout> sheets{};
   std::vector<std::string> sharedStrings{};  // each an <si>'s content
   int activeTab = 0;
   std::string definedNames{};              // the <definedNames> element's content, if any
   std::vector<FixtureEntry> extraParts{};  // added after the standard ones
 };
-std::vector<FixtureEntry> WorkbookEntries(const WorkbookSpec& spec);
-std::string MakeWorkbook(const WorkbookSpec& spec);
+std::vector<FixtureEntry> WorkbookEntries(const WorkbookLayout& layout);
+std::string MakeWorkbook(const WorkbookLayout& layout);
 
 // A worksheet part: the dimension (none when empty), then <sheetData> with `rows`, then `tail`
 // (merged cells, filters, …).

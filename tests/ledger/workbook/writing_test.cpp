@@ -32,19 +32,20 @@ const std::string kLedgerRows =
 const std::string kLedgerSheet = SheetXml(
     kLedgerRows, "A1:G5", R"(<mergeCells count="1"><mergeCell ref="A1:G1"/></mergeCells>)");
 
-WorkbookSpec LedgerWorkbook() {
-  WorkbookSpec spec;
-  spec.sheets = {
+WorkbookLayout LedgerWorkbook() {
+  WorkbookLayout layout;
+  layout.sheets = {
       {"说明", SheetXml(R"(<row r="1"><c r="A1"><f>台账!H3*2</f><v>20</v></c></row>)", "A1")},
       {"台账", kLedgerSheet}};
-  spec.activeTab = 1;
-  spec.sharedStrings = {"<t>十一月销售台账</t>"};
-  spec.extraParts = {{.name = "xl/vbaProject.bin",
-                      .content = std::string("\xD0\xCF\x11\xE0 macros", 11),
-                      .deflate = false},
-                     {.name = "xl/comments1.xml", .content = "<comments/>", .dosDate = 0x4A210000},
-                     {.name = "docProps/app.xml", .content = "<Properties/>"}};
-  return spec;
+  layout.activeTab = 1;
+  layout.sharedStrings = {"<t>十一月销售台账</t>"};
+  layout.extraParts = {
+      {.name = "xl/vbaProject.bin",
+       .content = std::string("\xD0\xCF\x11\xE0 macros", 11),
+       .deflate = false},
+      {.name = "xl/comments1.xml", .content = "<comments/>", .dosDate = 0x4A210000},
+      {.name = "docProps/app.xml", .content = "<Properties/>"}};
+  return layout;
 }
 
 // The ledger sheet after a run: the new cells where they go and the dimension widened, every
@@ -127,10 +128,10 @@ TEST(WorkbookWriting, FillsResultColumnsInsideTheRowsCells) {
         return {{"9", true}, {" 前后有空格 ", false}};
     }
   };
-  WorkbookSpec spec;
-  spec.sheets = {{"台账", SheetXml(rows, "A1:H4")}};
-  spec.sharedStrings = {"<t>旧的</t>"};
-  const RunOutcome outcome = RunWorkbook(MakeWorkbook(spec), {}, nullptr, rule);
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", SheetXml(rows, "A1:H4")}};
+  layout.sharedStrings = {"<t>旧的</t>"};
+  const RunOutcome outcome = RunWorkbook(MakeWorkbook(layout), {}, nullptr, rule);
   const auto entries = ReadZip(outcome.output);
   const StoredEntry* sheet = FindEntry(entries, "xl/worksheets/sheet1.xml");
   ASSERT_NE(sheet, nullptr);
@@ -185,14 +186,14 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
                    {2, "带提示行数", false},
                    {3, "个提合计", false}}},
                  {{{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "314.16", true}}}};
-  WorkbookSpec spec;
-  spec.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")},
-                 {"汇总", SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "A1")},
-                 {"其他", SheetXml("", "")}};
-  spec.activeTab = 2;
-  spec.definedNames =
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")},
+                   {"汇总", SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "A1")},
+                   {"其他", SheetXml("", "")}};
+  layout.activeTab = 2;
+  layout.definedNames =
       R"(<definedName name="a" localSheetId="0">台账!A1</definedName><definedName name="b" localSheetId="2">其他!A1</definedName>)";
-  const RunOutcome outcome = RunWorkbook(MakeWorkbook(spec), {}, &totals);
+  const RunOutcome outcome = RunWorkbook(MakeWorkbook(layout), {}, &totals);
   EXPECT_TRUE(outcome.totalsWritten);
   const auto entries = ReadZip(outcome.output);
   const StoredEntry* workbook = FindEntry(entries, "xl/workbook.xml");
@@ -226,7 +227,7 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
           R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">S1</t></is></c><c r="B2"><v>1</v></c><c r="C2"><v>0</v></c><c r="D2"><v>314.16</v></c></row>)"),
       std::string::npos);
   // The user's own 汇总 stays as it was.
-  EXPECT_EQ(FindEntry(entries, "xl/worksheets/sheet2.xml")->content, spec.sheets[1].xml);
+  EXPECT_EQ(FindEntry(entries, "xl/worksheets/sheet2.xml")->content, layout.sheets[1].xml);
 
   // A second run recognises its own totals sheet by its header and replaces it in place.
   totals.rows[1].cells[3].text = "628.32";
@@ -265,10 +266,10 @@ TEST(WorkbookWriting, KeepsExtraFieldsButTheirZip64Record) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WorkbookSpec spec;
-    spec.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "1"), "A1:F2")}};
-    spec.extraParts = {{.name = "xl/media/image1.png", .content = "picture", .extra = c.extra}};
-    const RunOutcome outcome = RunWorkbook(MakeWorkbook(spec));
+    WorkbookLayout layout;
+    layout.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "1"), "A1:F2")}};
+    layout.extraParts = {{.name = "xl/media/image1.png", .content = "picture", .extra = c.extra}};
+    const RunOutcome outcome = RunWorkbook(MakeWorkbook(layout));
     const auto entries = ReadZip(outcome.output);
     const StoredEntry* picture = FindEntry(entries, "xl/media/image1.png");
     ASSERT_NE(picture, nullptr);
