@@ -259,7 +259,8 @@ class LedgerRun {
       // A total row's label in the name column of a sale is no salesperson: the row counts
       // under （无）, so that the totals still add up to the 个提 column.
       std::string_view name = TrimCell(CellOf(row, Column::kSalesperson).text, texts_);
-      if (IsTotalRowLabel(name, texts_.encoding)) {
+      if (std::find(texts_.totalWords.begin(), texts_.totalWords.end(), name) !=
+          texts_.totalWords.end()) {
         name = {};
       }
       totals_->AddRow(name, computed, result);

@@ -1,22 +1,8 @@
 #include "ledger/totals.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace quorvane::ledger {
-namespace {
-
-// The labels of a spreadsheet's total rows in each encoding.
-constexpr std::string_view kTotalLabelsUtf8[] = {"合计", "总计", "小计"};
-constexpr std::string_view kTotalLabelsGbk[] = {"\xBA\xCF\xBC\xC6", "\xD7\xDC\xBC\xC6",
-                                                "\xD0\xA1\xBC\xC6"};
-
-}  // namespace
-
-bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept {
-  const auto& labels = encoding == Encoding::kUtf8 ? kTotalLabelsUtf8 : kTotalLabelsGbk;
-  return std::find(std::begin(labels), std::end(labels), trimmedCell) != std::end(labels);
-}
 
 std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn) {
   std::vector<std::string> header;
@@ -55,17 +41,13 @@ Totals::Person& Totals::Find(std::string_view name) {
   return people_[last_];
 }
 
-bool Totals::AddRow(std::string_view name, bool computed, std::string_view commission) {
-  if (IsTotalRowLabel(name, encoding_)) {
-    return false;
-  }
+void Totals::AddRow(std::string_view name, bool computed, std::string_view commission) {
   Person& person = Find(name);
   if (computed && person.sum.Add(commission)) {
     ++person.computed;
   } else {
     ++person.withMessage;
   }
-  return true;
 }
 
 std::string Totals::GrandTotal() const {

@@ -18,10 +18,6 @@ namespace quorvane::ledger {
 // (`groupColumn`, in that encoding; 销售员 when empty), then 算出行数, 带提示行数, 个提合计.
 std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn);
 
-// True when a trimmed cell, in the table's encoding, names a spreadsheet's total row: 合计,
-// 总计 or 小计. Such a row is no salesperson's.
-bool IsTotalRowLabel(std::string_view trimmedCell, Encoding encoding) noexcept;
-
 // Each salesperson's total (汇总) over a ledger: one line per salesperson in the order of first
 // appearance with the rows computed, the rows with a 提示 and the exact sum of the 个提, then the
 // line 合计 over all of them. Rows without a name are totalled under （无）.
@@ -37,8 +33,8 @@ class Totals {
   // encoding, trimmed as every cell is; `computed` says that the row got its 个提 and no 提示,
   // and `commission` is that 个提 text as written. A computed row whose text is not a finite
   // number ("1.#INF") is counted as a row with a 提示: it cannot be summed. A row with a 提示 is
-  // counted and never summed. False, counting nothing, when the name is a total row's label.
-  bool AddRow(std::string_view name, bool computed, std::string_view commission);
+  // counted and never summed. An empty name counts under （无）.
+  void AddRow(std::string_view name, bool computed, std::string_view commission);
 
   // Named salespeople so far (the line （无） is none).
   std::size_t salespeople() const noexcept { return people_.size() - (unnamed_ != kNone ? 1 : 0); }

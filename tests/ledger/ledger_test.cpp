@@ -500,18 +500,19 @@ TEST(LedgerTotalsTest, EachSalespersonsRowsAreCountedAndSummedExactly) {
       "林子墨\t正规\t商超\tS9\t新客户\t1\t1\t\r\n"           // refused
       "\t正规\t商超\tS1\t新客户\t10\t100\t\r\n"              // no name
       "周晓岚\t正规\t商超\tS1\t新客户\t1e308\t1e10\t\r\n"    // no usable amount
+      "小计\t正规\t商超\tS1\t新客户\t1\t1\t\r\n"             // a sale, but 小计 is no salesperson
       "合计\t\t\t\t\t\t\t\r\n";                              // a total row
   const Outcome outcome = Process(input);
   EXPECT_EQ(outcome.totals,
             "\xEF\xBB\xBF销售员\t算出行数\t带提示行数\t个提合计\r\n"
             "林子墨\t2\t1\t0.1032\r\n"
             "周晓岚\t1\t1\t0.0432\r\n"
-            "（无）\t1\t0\t299.16\r\n"
-            "合计\t4\t2\t299.3064\r\n");
+            "（无）\t2\t0\t299.4516\r\n"
+            "合计\t5\t2\t299.598\r\n");
   EXPECT_TRUE(outcome.summary.grouped);
   EXPECT_TRUE(outcome.summary.totalsWritten);
   EXPECT_EQ(outcome.summary.salespeople, 2u);
-  EXPECT_EQ(outcome.summary.grandTotal, "299.3064");
+  EXPECT_EQ(outcome.summary.grandTotal, "299.598");
 
   // Grouped by another column when asked; a column asked for and missing is refused.
   LedgerOptions byCustomer;

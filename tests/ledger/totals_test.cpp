@@ -50,7 +50,7 @@ void ExpectTable(const TotalsTable& table, const std::vector<ExpectedLine>& expe
 class TotalsTest : public ::testing::TestWithParam<Encoding> {};
 
 // A small month: salespeople in the order they first appear, rows without a name under （无）,
-// total rows left out, rows with a 提示 counted and not summed, sums exact and in full.
+// rows with a 提示 counted and not summed, sums exact and in full.
 TEST_P(TotalsTest, OneLinePerSalespersonAndTheGrandTotal) {
   const Encoding encoding = GetParam();
   const LedgerRow rows[] = {
@@ -58,22 +58,17 @@ TEST_P(TotalsTest, OneLinePerSalespersonAndTheGrandTotal) {
       {"周晓岚", false, ""},  // a row with a 提示
       {"", true, "0.1"},
       {"林子墨", true, "299.16"},
-      {"合计", true, "613.32"},  // the spreadsheet's own total rows are no salespeople
       {"周晓岚", true, "0.2"},
       {"郑雨桐", true, "1.#INF"},  // not a finite number: a row with a 提示
       {"", true, "0.2"},
-      {"周晓岚", true, "0.1"},  // in double, 0.2 + 0.1 is 0.30000000000000004
+      {"周晓岚", true, "0.1"},  // in double, 0.2 + 0.1 is
+                                // 0.30000000000000004
       {"宋知远", true, "3e+019"},
-      {"小计", false, ""},
       {"宋知远", true, "1"},  // 30000000000000000001 is no double
-      {"总计", true, "1"},
   };
   Totals totals(encoding);
   for (const LedgerRow& row : rows) {
-    const bool totalRow = row.name == "合计" || row.name == "小计" || row.name == "总计";
-    EXPECT_EQ(totals.AddRow(InEncoding(row.name, encoding), row.computed, row.commission),
-              !totalRow)
-        << row.name;
+    totals.AddRow(InEncoding(row.name, encoding), row.computed, row.commission);
   }
   EXPECT_EQ(totals.salespeople(), 4u);
   EXPECT_EQ(totals.GrandTotal(), "30000000000000000614.92");
@@ -138,20 +133,6 @@ TEST(TotalsNames, ManySalespeopleInOrderOfFirstAppearance) {
     EXPECT_EQ(cells[2].text, person % 7 == 0 ? "3" : "0");
     EXPECT_EQ(cells[3].text, "0.03");
   }
-}
-
-TEST(TotalRowLabel, IsOneOfTheThreeLabelsInTheTablesEncoding) {
-  for (const Encoding encoding : {Encoding::kUtf8, Encoding::kGbk}) {
-    for (const char* label : {"合计", "总计", "小计"}) {
-      EXPECT_TRUE(IsTotalRowLabel(InEncoding(label, encoding), encoding)) << label;
-    }
-    for (const char* other : {"", "合计：", "本月合计", "合", "林子墨", "（无）"}) {
-      EXPECT_FALSE(IsTotalRowLabel(InEncoding(other, encoding), encoding)) << other;
-    }
-  }
-  // A label's bytes in the other encoding are no label.
-  EXPECT_FALSE(IsTotalRowLabel("合计", Encoding::kGbk));
-  EXPECT_FALSE(IsTotalRowLabel(testing::Cp936("合计"), Encoding::kUtf8));
 }
 
 }  // namespace
