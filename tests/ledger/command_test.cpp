@@ -220,6 +220,30 @@ TEST_F(LedgerCommandTest, TheTotalsComeWithTheOutputOrNotAtAll) {
   EXPECT_FALSE(fs::exists(File("结果.csv")));
 }
 
+// A workbook is read from its end and written with a look back: not through standard input or
+// output. Totals that have nowhere to go are said to be missing.
+TEST_F(LedgerCommandTest, StandardInputAndOutputAreForCsv) {
+  const std::string workbook("PK\x03\x04 rest of a package", 25);
+  WriteFile(File("台账.xlsx"), workbook);
+  {
+    const StandardInputFrom standardInput(File("台账.xlsx"));
+    EXPECT_EQ(Run({"-", "-o", Utf8FromPath(File("结果.xlsx"))}), kNothingWritten);
+    EXPECT_NE(console_.errors.find("工作簿不能从标准输入读取"), std::string::npos)
+        << console_.errors;
+  }
+  EXPECT_EQ(Run({Utf8FromPath(File("台账.xlsx")), "-o", "-"}), kNothingWritten);
+  EXPECT_NE(console_.errors.find("工作簿不能写到标准输出"), std::string::npos) << console_.errors;
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"台账.xlsx"}));
+
+  WriteFile(File("台账.csv"),
+            "销售员,平台类型,短信类型,销售类型,客户类型,单价,数量\r\n林子墨,正规,商超,S1,新客户,10,"
+            "100\r\n");
+  const StandardOutputTo standardOutput(File("标准输出.csv"));
+  EXPECT_EQ(Run({Utf8FromPath(File("台账.csv")), "-o", "-"}), kAllRowsComputed);
+  EXPECT_NE(console_.errors.find("销售员 1 人，个提合计 299.16（没有写出汇总"), std::string::npos)
+      << console_.errors;
+}
+
 TEST_F(LedgerCommandTest, TheInputIsNeverTheOutput) {
   WriteFile(File("台账.csv"), kLedger);
   const std::string input = Utf8FromPath(File("台账.csv"));
