@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# ledger.sh [--windows] LEDGER.csv [quorvane-ledger options...]
+# ledger.sh [--windows] LEDGER.xlsx|LEDGER.csv [quorvane-ledger options...]
 # Installs what is missing, builds quorvane-ledger and runs it on a ledger: the Linux program
 # by default, or with --windows the Windows program under Wine. Paths are taken from where the
-# command is run; the output goes beside the ledger as LEDGER.个提.csv unless -o says otherwise.
+# command is run; the output goes beside the ledger as LEDGER.个提.xlsx (or .csv) unless -o says
+# otherwise.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -12,7 +13,7 @@ if [ "${1:-}" = --windows ]; then
   shift
 fi
 if [ $# -eq 0 ]; then
-  echo "usage: scripts/ledger.sh [--windows] LEDGER.csv [-o OUTPUT.csv] [--encoding gbk|utf-8] [-q]" >&2
+  echo "usage: scripts/ledger.sh [--windows] LEDGER.xlsx|LEDGER.csv [quorvane-ledger options]" >&2
   exit 2
 fi
 
