@@ -17,6 +17,10 @@ cleanup() {
   done
 }
 trap cleanup EXIT
+# Each prefix's headless wineserver stays for the whole run (cleanup ends it): a program started
+# just as a server that had no client for a while goes away can fail to start at all, without a
+# word (seen once in a few hundred runs).
+export QUORVANE_WINE_LINGER=900
 
 for preset in native native-clang aarch64 windows fuzz; do
   echo "=== $preset ==="

@@ -8,7 +8,9 @@
 #
 #   (no display option)  headless: DISPLAY is unset, so no run binds the prefix to a display.
 #                        Headless runs of a prefix run side by side on one wineserver that is
-#                        kept warm for a few seconds after the last of them.
+#                        kept warm after the last of them for QUORVANE_WINE_LINGER seconds
+#                        (default 5; the test command keeps it for the whole run, so that no
+#                        run starts while the server is on its way out).
 #   --xvfb               on a private Xvfb started for this run alone (screen 1024x768x24
 #                        unless QUORVANE_XVFB_SCREEN says otherwise).
 #   --this-display       on the caller's DISPLAY.
@@ -153,7 +155,7 @@ if [ "$display" = none ]; then
   exec 7>"$prefix.start.lock"
   flock 7
   rc=0
-  wineserver -p5 >/dev/null 2>&1 7>&- 8>&- || rc=$?
+  wineserver -p"${QUORVANE_WINE_LINGER:-5}" >/dev/null 2>&1 7>&- 8>&- || rc=$?
   [ "$rc" -eq 0 ] && warm_up
   flock -u 7
   exec 7>&-
