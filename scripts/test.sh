@@ -17,9 +17,9 @@ cleanup() {
   done
 }
 trap cleanup EXIT
-# Each prefix's headless wineserver stays for the whole run (cleanup ends it): a program started
-# just as a server that had no client for a while goes away can fail to start at all, without a
-# word (seen once in a few hundred runs).
+# Each prefix's headless wineserver stays for the whole run (cleanup ends it), rather than going
+# away a few seconds after its last client: a program started just as its server leaves is the
+# likeliest cause of the rare test that ended with exit code 1 at once and without a word.
 export QUORVANE_WINE_LINGER=900
 
 for preset in native native-clang aarch64 windows fuzz; do
