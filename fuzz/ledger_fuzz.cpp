@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
 
+  // Whether the whole input reads as comma-separated records (under another separator a quote
+  // may open a field that never closes where commas are what the file is made of).
   bool complete = true;
   for (const char separator : {',', '\t', ';'}) {
     Records whole;
@@ -80,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = ReadRecords(input, 4096, 1 << 20, whole, separator);
     Check(ReadRecords(input, 16, piece, cut, separator) == read);
     Check(cut == whole);
-    complete = complete && read;
+    if (separator == ',') {
+      complete = read;
+    }
   }
 
   std::string output;
