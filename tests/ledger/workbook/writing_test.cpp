@@ -226,6 +226,10 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
       sheet->content.find(
           R"(<row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">S1</t></is></c><c r="B2"><v>1</v></c><c r="C2"><v>0</v></c><c r="D2"><v>314.16</v></c></row>)"),
       std::string::npos);
+  // Its columns are wide enough to show every text and digit whole.
+  EXPECT_NE(sheet->content.find(R"(<col min="3" max="3" width="12" customWidth="1"/>)"),
+            std::string::npos)
+      << sheet->content;
   // The user's own 汇总 stays as it was.
   EXPECT_EQ(FindEntry(entries, "xl/worksheets/sheet2.xml")->content, layout.sheets[1].xml);
 
