@@ -106,6 +106,7 @@ class OutputFile final : public ByteSink {
   void OpenTemporaryBeside();
   void Discard() noexcept;
 
+  // -1 where there is no handle (INVALID_HANDLE_VALUE on Windows).
   std::intptr_t handle_ = -1;       // where Write goes: the temporary file, a spool or the output
   std::intptr_t destination_ = -1;  // a direct output while a spool stands in for it
   std::intptr_t folder_ = -1;       // POSIX: the replaced file's folder

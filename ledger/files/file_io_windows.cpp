@@ -406,26 +406,6 @@ OutputFile OutputFile::StandardOutput() noexcept {
   return output;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)),
-      destination_(std::exchange(other.destination_, kNoHandle)),
-      folder_(std::exchange(other.folder_, kNoHandle)),
-      ownsDestination_(std::exchange(other.ownsDestination_, false)),
-      direct_(other.direct_),
-      seekable_(other.seekable_),
-      spooled_(std::exchange(other.spooled_, false)),
-      reachedDestination_(other.reachedDestination_),
-      completed_(other.completed_),
-      position_(other.position_),
-      size_(other.size_),
-      name_(std::move(other.name_)),
-      target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})) {}
-
-OutputFile::~OutputFile() {
-  Discard();
-}
-
 void OutputFile::Write(std::string_view bytes) {
   std::uint64_t written = 0;
   const DWORD error = WriteAll(HandleOf(handle_), bytes, written);
@@ -437,10 +417,6 @@ void OutputFile::Write(std::string_view bytes) {
   if (error != 0) {
     FailOutput(name_, error);
   }
-}
-
-bool OutputFile::CanSeek() const {
-  return seekable_;
 }
 
 void OutputFile::Seek(std::uint64_t offset) {
