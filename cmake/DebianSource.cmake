@@ -1,12 +1,28 @@
 # Static libraries built from Debian's own source packages by scripts/build-debian-source.sh,
 # once per build tree, at configure time, into ${CMAKE_BINARY_DIR}/deps/<name>: for Windows
-# (Debian ships no MinGW build of libpng, expat or minizip) and, instrumented, for the fuzzers.
+# (Debian ships no MinGW build of libpng, expat or minizip), instrumented for the fuzzers, and
+# minizip everywhere (with a fix of ours, see Workbook.cmake).
 include_guard(GLOBAL)
 
 # quorvane_build_debian_source(<package> <prefix> [--cmake-lists <file>] [<cmake argument>...])
 function(quorvane_build_debian_source package prefix)
-  if(EXISTS "${prefix}/.quorvane-built")
-    return()
+  # A prefix is built again when what it is built from changes: the arguments, and the files
+  # they name (a patch, a CMakeLists.txt), stamped into its marker.
+  set(stamp "${package} ${ARGN}")
+  foreach(argument IN LISTS ARGN)
+    if(EXISTS "${argument}" AND NOT IS_DIRECTORY "${argument}")
+      file(SHA256 "${argument}" digest)
+      string(APPEND stamp " ${digest}")
+    endif()
+  endforeach()
+  string(SHA256 stamp "${stamp}")
+  set(marker "${prefix}/.quorvane-built")
+  if(EXISTS "${marker}")
+    file(READ "${marker}" built)
+    if(built STREQUAL stamp)
+      return()
+    endif()
+    file(REMOVE "${marker}")
   endif()
   message(STATUS "Building ${package} from Debian's source into ${prefix}")
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/deps")
@@ -19,6 +35,7 @@ function(quorvane_build_debian_source package prefix)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Building ${package} failed; see ${log}")
   endif()
+  file(WRITE "${marker}" "${stamp}")
 endfunction()
 
 if(CMAKE_CROSSCOMPILING AND WIN32)

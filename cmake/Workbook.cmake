@@ -1,7 +1,11 @@
 # The workbook's two libraries as the targets Quorvane::Expat (the streaming XML parser) and
-# Quorvane::Minizip (the zip container, from zlib's contrib; with zlib). Natively they are
-# Debian's libexpat1-dev and libminizip-dev. Like libpng, two builds compile them from Debian's
-# own source packages instead (scripts/build-debian-source.sh, once per build tree):
+# Quorvane::Minizip (the zip container, from zlib's contrib; with zlib). Natively expat is
+# Debian's libexpat1-dev. minizip is always compiled from Debian's own source package
+# (scripts/build-debian-source.sh, once per build tree), with one fix of ours: minizip 1.1
+# compares an entry's sizes with (unsigned long)-1 to know that the real ones are in its ZIP64
+# extra field, which is 0xFFFFFFFF only where a long has 32 bits; on Linux the field was never
+# read and a sound package whose directory says 0xFFFFFFFF (as NPOI writes them) looked damaged.
+# Like libpng, two builds compile expat from Debian's source too:
 # - Windows: static, with the static MinGW zlib, so the program needs no DLL of any of them;
 # - the fuzzers (QUORVANE_WORKBOOK_INSTRUMENTATION set to their compile flags): so that the
 #   fuzzer is guided through the parser and the container code and AddressSanitizer watches
@@ -13,7 +17,8 @@ set(expat_options -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUI
                   -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_SHARED_LIBS=OFF
                   -DEXPAT_LARGE_SIZE=ON)
 set(expat_patch --patch ${CMAKE_CURRENT_LIST_DIR}/deps/expat-config-dtd.patch)
-set(minizip_lists --cmake-lists ${CMAKE_CURRENT_LIST_DIR}/deps/minizip-CMakeLists.txt)
+set(minizip_lists --cmake-lists ${CMAKE_CURRENT_LIST_DIR}/deps/minizip-CMakeLists.txt
+                  --patch ${CMAKE_CURRENT_LIST_DIR}/deps/minizip-zip64-extra.patch)
 set(deps_prefix "${CMAKE_BINARY_DIR}/deps")
 
 if(CMAKE_CROSSCOMPILING AND WIN32)
@@ -29,6 +34,8 @@ elseif(DEFINED QUORVANE_WORKBOOK_INSTRUMENTATION)
   quorvane_build_debian_source(minizip ${deps_prefix}/minizip ${minizip_lists}
                                ${instrumented_args})
   set(workbook_prefixes ${deps_prefix}/expat ${deps_prefix}/minizip)
+else()
+  quorvane_build_debian_source(minizip ${deps_prefix}/minizip ${minizip_lists})
 endif()
 
 if(workbook_prefixes)
@@ -44,13 +51,14 @@ if(workbook_prefixes)
 else()
   find_path(QUORVANE_EXPAT_INCLUDE_DIR expat.h)
   find_library(QUORVANE_EXPAT_LIBRARY expat)
-  find_path(QUORVANE_MINIZIP_INCLUDE_DIR unzip.h PATH_SUFFIXES minizip)
-  find_library(QUORVANE_MINIZIP_LIBRARY minizip)
+  find_path(QUORVANE_MINIZIP_INCLUDE_DIR unzip.h PATHS ${deps_prefix}/minizip/include/minizip
+            NO_DEFAULT_PATH)
+  find_library(QUORVANE_MINIZIP_LIBRARY minizip PATHS ${deps_prefix}/minizip/lib NO_DEFAULT_PATH)
 endif()
 foreach(found QUORVANE_EXPAT_INCLUDE_DIR QUORVANE_EXPAT_LIBRARY QUORVANE_MINIZIP_INCLUDE_DIR
               QUORVANE_MINIZIP_LIBRARY)
   if(NOT ${found})
-    message(FATAL_ERROR "${found} not found: scripts/setup.sh installs libexpat1-dev and libminizip-dev")
+    message(FATAL_ERROR "${found} not found: scripts/setup.sh installs libexpat1-dev")
   endif()
 endforeach()
 
