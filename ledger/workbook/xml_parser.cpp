@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -18,9 +19,8 @@ XML_Parser Parser(void* parser) {
 }
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view kMainTransitional =
-    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr std::string_view kMainStrict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr std::string_view kMainTransitional = kMainTransitionalNamespace;
+constexpr std::string_view kMainStrict = kMainStrictNamespace;
 
 // A qualified name's prefix and local part: "x:row" -> "x", "row".
 std::pair<std::string_view, std::string_view> SplitQualifiedName(std::string_view name) {
@@ -78,6 +78,64 @@ const char* FindAttribute(const char** attributes, std::string_view local) noexc
     }
   }
   return nullptr;
+}
+
+namespace {
+
+bool IsXmlSpace(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view Collapsed(std::string_view value) noexcept {
+  while (!value.empty() && IsXmlSpace(value.front())) {
+    value.remove_prefix(1);
+  }
+  while (!value.empty() && IsXmlSpace(value.back())) {
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseUnsigned(std::string_view value) noexcept {
+  value = Collapsed(value);
+  if (!value.empty() && value.front() == '+') {
+    value.remove_prefix(1);
+  }
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::optional<bool> ParseBoolean(std::string_view value) noexcept {
+  value = Collapsed(value);
+  if (value == "1" || value == "true") {
+    return true;
+  }
+  if (value == "0" || value == "false") {
+    return false;
+  }
+  return std::nullopt;
+}
+
+std::string_view XmlParser::InheritedNamespace(std::string_view prefix) const noexcept {
+  if (prefix == "xml") {
+    return kXmlNamespace;
+  }
+  std::size_t end = bindings_.size();
+  if (!scopes_.empty() && scopes_.back().depth == depth_) {
+    end = scopes_.back().bindings;
+  }
+  for (std::size_t i = end; i-- > 0;) {
+    if (bindings_[i].prefix == prefix) {
+      return bindings_[i].uri;
+    }
+  }
+  return {};
 }
 
 const char* XmlParser::FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
@@ -174,7 +232,13 @@ void XmlParser::Abort(std::exception_ptr error) noexcept {
 void XmlParser::StartElement(void* self, const char* name, const char** attributes) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
-    ++parser.depth_;
+    ++parser.events_;
+    if (++parser.depth_ > kMaxElementDepth) {
+      throw LedgerError("工作簿里的“" + parser.part_ + "”的元素嵌套超过了 " +
+                        std::to_string(kMaxElementDepth) +
+                        " 层，不像电子表格程序保存的文件。请用电子表格程序打开它，另存为 .xlsx "
+                        "后再试");
+    }
     for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
       if (const auto prefix = DeclaredPrefix(attribute[0])) {
         if (parser.scopes_.empty() || parser.scopes_.back().depth != parser.depth_) {
@@ -193,6 +257,7 @@ void XmlParser::StartElement(void* self, const char* name, const char** attribut
 void XmlParser::EndElement(void* self, const char* name) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
+    ++parser.events_;
     parser.handler_.OnEnd(parser.Name(name));
     if (!parser.scopes_.empty() && parser.scopes_.back().depth == parser.depth_) {
       parser.bindings_.resize(parser.scopes_.back().bindings);
@@ -208,6 +273,7 @@ void XmlParser::EndElement(void* self, const char* name) {
 void XmlParser::Text(void* self, const char* text, int length) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
+    ++parser.events_;
     parser.handler_.OnText(std::string_view(text, static_cast<std::size_t>(length)));
   } catch (...) {
     parser.Abort(std::current_exception());
@@ -253,8 +319,17 @@ XmlParser::Status XmlParser::Check(int status) {
 }
 
 XmlParser::Status XmlParser::Feed(std::string_view bytes, bool last) {
-  return Check(XML_Parse(Parser(parser_), bytes.data(), static_cast<int>(bytes.size()),
-                         last ? XML_TRUE : XML_FALSE));
+  const std::uint64_t before = events_;
+  const Status status = Check(XML_Parse(
+      Parser(parser_), bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE));
+  quietBytes_ = events_ == before ? quietBytes_ + bytes.size() : 0;
+  if (quietBytes_ > kMaxMarkupBytes) {
+    throw LedgerError("工作簿里的“" + part_ + "”有一段超过 " +
+                      std::to_string(kMaxMarkupBytes >> 20) +
+                      " MiB 的标记（一个标签或注释），不像电子表格程序保存的文件。请用电子表格程序"
+                      "打开它，另存为 .xlsx 后再试");
+  }
+  return status;
 }
 
 XmlParser::Status XmlParser::Resume() {

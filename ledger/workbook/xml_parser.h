@@ -17,6 +17,11 @@ struct XmlName {
   std::string_view prefix;
 };
 
+inline constexpr std::string_view kMainTransitionalNamespace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr std::string_view kMainStrictNamespace =
+    "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
 // What an element or attribute in one of SpreadsheetML's namespaces is, transitional or strict.
 bool IsMainNamespace(std::string_view uri) noexcept;           // spreadsheetml main
 bool IsRelationshipsNamespace(std::string_view uri) noexcept;  // officeDocument relationships
@@ -35,6 +40,18 @@ class XmlHandler {
 
 // The value of an attribute without a namespace (r, t, s, name), or nullptr.
 const char* FindAttribute(const char** attributes, std::string_view local) noexcept;
+
+// Attribute values of XML Schema's number and boolean types as XML defines them: the parser has
+// already replaced character references ("&#49;"), and white space around the value does not
+// count (" 1" is 1). Nothing for any other text.
+std::optional<std::uint64_t> ParseUnsigned(std::string_view value) noexcept;
+std::optional<bool> ParseBoolean(std::string_view value) noexcept;
+
+// Bounds that hold for every part, so that no part can take memory or time without end: how
+// deeply elements nest (a sheet nests seven deep, extensions a few more), and how long one piece
+// of markup (a tag, a comment) may run before the parser reports anything, which it holds whole.
+inline constexpr int kMaxElementDepth = 256;
+inline constexpr std::size_t kMaxMarkupBytes = std::size_t{16} << 20;
 
 // A streaming parse of one part of the package with expat, in UTF-8 (a part declared in any
 // other encoding is refused: the ledger sheet is written back by splicing its bytes). A
@@ -66,6 +83,10 @@ class XmlParser {
   const char* FindAttribute(const char** attributes, bool (*inNamespace)(std::string_view),
                             std::string_view local,
                             std::string_view* prefix = nullptr) const noexcept;
+  // In a start handler: the namespace a prefix stands for around the current element, without
+  // the declarations the element makes itself ("" for the default namespace; empty when none
+  // is declared). What an element written beside this one may take as declared.
+  std::string_view InheritedNamespace(std::string_view prefix) const noexcept;
 
  private:
   // The namespace a prefix stands for where the parse is ("" for the default one; empty when
@@ -99,6 +120,10 @@ class XmlParser {
   std::vector<Binding> bindings_;
   std::vector<Scope> scopes_;
   int depth_ = 0;
+  // Events reported so far, and bytes fed since a Feed last saw one: one piece of markup that
+  // long is being held whole by expat.
+  std::uint64_t events_ = 0;
+  std::uint64_t quietBytes_ = 0;
   // The last prefix resolved and its namespace, while the declarations stay as they were.
   mutable std::string cachedPrefix_;
   mutable std::string_view cachedUri_;
