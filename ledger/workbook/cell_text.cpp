@@ -138,13 +138,40 @@ void AppendUnescapedCellText(std::string& out, std::string_view stored) {
   }
 }
 
+namespace {
+
+// The characters XML 1.0 cannot hold besides the C0 controls (and DEL, which spreadsheets
+// escape too): U+FFFE and U+FFFF, EF BF BE and EF BF BF in UTF-8. Surrogates never reach here:
+// the texts come from UTF-8 that the parser checked, or are the program's own.
+bool IsNonCharacterAt(std::string_view text, std::size_t i) noexcept {
+  return static_cast<unsigned char>(text[i]) == 0xEF && i + 2 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+         (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE;
+}
+
+bool IsControl(unsigned char byte) noexcept {
+  return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
+}
+
+void AppendHexEscape(std::string& out, unsigned unit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "_x";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out += kHex[(unit >> shift) & 0xF];
+  }
+  out += '_';
+}
+
+}  // namespace
+
 void AppendCellText(std::string& out, std::string_view text) {
-  // Most texts (the 明细 of every row among them) hold neither a control character nor "_":
-  // only XML's own escapes apply then.
-  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F || byte == '_';
-  });
+  // Most texts (the 明细 of every row among them) hold no control character, no "_" and no
+  // U+FFFE or U+FFFF: only XML's own escapes apply then.
+  bool plain = true;
+  for (std::size_t i = 0; i < text.size() && plain; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    plain = !IsControl(byte) && byte != '_' && (byte != 0xEF || !IsNonCharacterAt(text, i));
+  }
   if (plain) {
     AppendEscaped(out, text);
     return;
@@ -152,12 +179,11 @@ void AppendCellText(std::string& out, std::string_view text) {
   std::string escaped;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F) {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      escaped += "_x00";
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0xF];
-      escaped += '_';
+    if (IsControl(byte)) {
+      AppendHexEscape(escaped, byte);
+    } else if (IsNonCharacterAt(text, i)) {
+      AppendHexEscape(escaped, 0xFFFEu | (static_cast<unsigned char>(text[i + 2]) & 1u));
+      i += 2;
     } else {
       if (byte == '_' && EscapeAt(text.substr(i)) >= 0) {
         escaped += "_x005F";
