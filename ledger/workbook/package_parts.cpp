@@ -15,15 +15,6 @@ constexpr std::string_view kPackageRelationshipsNamespace =
 constexpr std::string_view kRelationshipsTransitional =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-std::optional<std::uint64_t> ParseNumber(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // Where a part's root element ends, to add children before its end tag.
 struct RootEnd {
   std::uint64_t offset = 0;
@@ -196,6 +187,10 @@ WorkbookInfo ReadWorkbook(std::string_view xml, const std::string& part) {
       info.strict = name.uri != "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     } else if (depth == 2) {
       inSheets = name.local == "sheets";
+      if (name.local == "calcPr") {
+        const char* full = FindAttribute(attributes, "fullCalcOnLoad");
+        info.fullCalcOnLoad = full != nullptr && ParseBoolean(full).value_or(false);
+      }
     } else if (depth == 3 && inSheets && name.local == "sheet") {
       SheetEntry sheet;
       std::string_view prefix;
@@ -204,20 +199,34 @@ WorkbookInfo ReadWorkbook(std::string_view xml, const std::string& part) {
       const char* sheetId = FindAttribute(attributes, "sheetId");
       sheet.name = sheetName != nullptr ? sheetName : "";
       sheet.relationshipId = id != nullptr ? id : "";
-      sheet.sheetId = sheetId != nullptr ? ParseNumber(sheetId).value_or(0) : 0;
-      if (id != nullptr && info.relationshipsPrefix.empty()) {
-        info.relationshipsPrefix = prefix;
+      sheet.sheetId = sheetId != nullptr ? ParseUnsigned(sheetId).value_or(0) : 0;
+      // The namespaces a sibling may use without declaring them: the ones declared around the
+      // sheets, not on a sheet itself.
+      if (IsMainNamespace(parser.InheritedNamespace(name.prefix))) {
+        info.mainPrefixInScope = std::string(name.prefix);
+      } else if (!info.mainPrefixInScope && IsMainNamespace(parser.InheritedNamespace({}))) {
+        info.mainPrefixInScope = std::string();
       }
-      info.sheetPrefix = name.prefix;
+      if (id != nullptr && IsRelationshipsNamespace(parser.InheritedNamespace(prefix))) {
+        info.relationshipsPrefixInScope = std::string(prefix);
+      }
       sheetStartEnd = parser.EventOffset() + parser.EventLength();
       info.sheets.push_back(std::move(sheet));
     } else if (depth == 3 && (name.local == "workbookView" || name.local == "definedName")) {
-      if (name.local == "workbookView" && firstView) {
-        firstView = false;
-        const char* active = FindAttribute(attributes, "activeTab");
-        info.activeTab = active != nullptr ? ParseNumber(active).value_or(0) : 0;
+      const bool view = name.local == "workbookView";
+      for (const char* attribute : {"activeTab", "firstSheet", "localSheetId"}) {
+        const char* value = FindAttribute(attributes, attribute);
+        const auto position = value != nullptr ? ParseUnsigned(value) : std::nullopt;
+        if (!position || (view == (std::string_view(attribute) == "localSheetId"))) {
+          continue;
+        }
+        if (view && firstView && std::string_view(attribute) == "activeTab") {
+          info.activeTab = static_cast<std::size_t>(std::min<std::uint64_t>(*position, SIZE_MAX));
+        }
+        info.positions.push_back(
+            {parser.EventOffset(), parser.EventLength(), attribute, *position});
       }
-      info.positionTags.emplace_back(parser.EventOffset(), parser.EventLength());
+      firstView = firstView && !view;
     }
   };
   const auto end = [&](const XmlName& name, int depth, XmlParser& parser) {
@@ -244,34 +253,47 @@ std::string InsertSheet(std::string_view xml, const WorkbookInfo& info, std::siz
     std::string text;
   };
   std::vector<Edit> edits;
-  const std::string p = info.sheetPrefix.empty() ? "" : info.sheetPrefix + ':';
-  std::string sheet =
-      "<" + p + "sheet" + Attribute("name", name) + Attribute("sheetId", std::to_string(sheetId));
-  if (info.relationshipsPrefix.empty()) {
-    sheet +=
-        Attribute("xmlns:r", info.strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships"
-                                         : kRelationshipsTransitional);
-    sheet += Attribute("r:id", relationshipId);
+  // The new sheet uses the prefixes declared around the sheets, and declares on itself the
+  // namespaces that are not: openpyxl, for one, declares the relationships prefix on each
+  // <sheet>, where a sibling cannot see it.
+  const std::string_view main = info.strict ? kMainStrictNamespace : kMainTransitionalNamespace;
+  const std::string_view relationships =
+      info.strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships"
+                  : kRelationshipsTransitional;
+  std::string sheet = "<";
+  if (info.mainPrefixInScope && !info.mainPrefixInScope->empty()) {
+    sheet += *info.mainPrefixInScope + ':';
+  }
+  sheet += "sheet";
+  if (!info.mainPrefixInScope) {
+    sheet += Attribute("xmlns", main);
+  }
+  sheet += Attribute("name", name) + Attribute("sheetId", std::to_string(sheetId));
+  if (info.relationshipsPrefixInScope) {
+    sheet += Attribute(*info.relationshipsPrefixInScope + ":id", relationshipId);
   } else {
-    sheet += Attribute(info.relationshipsPrefix + ":id", relationshipId);
+    const std::string prefix = info.mainPrefixInScope == "r" ? "rel" : "r";
+    sheet += Attribute("xmlns:" + prefix, relationships);
+    sheet += Attribute(prefix + ":id", relationshipId);
   }
   sheet += "/>";
   edits.push_back(Edit{info.sheets[after].elementEnd, 0, std::move(sheet)});
-  for (const auto& [offset, length] : info.positionTags) {
-    std::string tag(xml.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+  // Each tag that counts sheets after the new one, with those counts moved on by one.
+  for (std::size_t i = 0; i < info.positions.size();) {
+    const SheetPosition& first = info.positions[i];
+    std::string tag(xml.substr(static_cast<std::size_t>(first.tagOffset),
+                               static_cast<std::size_t>(first.tagLength)));
     bool changed = false;
-    for (const std::string_view attribute : {"activeTab", "firstSheet", "localSheetId"}) {
-      const auto value = FindAttributeValue(tag, attribute);
-      const auto position =
-          value ? ParseNumber(std::string_view(tag).substr(value->first, value->second))
-                : std::nullopt;
-      if (position && *position > after) {
-        tag.replace(value->first, value->second, std::to_string(*position + 1));
+    for (; i < info.positions.size() && info.positions[i].tagOffset == first.tagOffset; ++i) {
+      const SheetPosition& position = info.positions[i];
+      const auto value = FindAttributeValue(tag, position.attribute);
+      if (value && position.position > after) {
+        tag.replace(value->first, value->second, std::to_string(position.position + 1));
         changed = true;
       }
     }
     if (changed) {
-      edits.push_back(Edit{offset, length, std::move(tag)});
+      edits.push_back(Edit{first.tagOffset, first.tagLength, std::move(tag)});
     }
   }
   std::sort(edits.begin(), edits.end(),

@@ -46,15 +46,28 @@ struct SheetEntry {
   std::uint64_t elementEnd = 0;  // where the <sheet> element ends in the workbook part
 };
 
+// An attribute of a start tag in the workbook part that counts sheets by position:
+// <workbookView activeTab firstSheet> and <definedName localSheetId>.
+struct SheetPosition {
+  std::uint64_t tagOffset = 0;
+  std::uint64_t tagLength = 0;
+  std::string attribute;
+  std::uint64_t position = 0;  // its value as XML reads it (" 1", "&#49;" are 1)
+};
+
 struct WorkbookInfo {
   std::vector<SheetEntry> sheets;
-  std::size_t activeTab = 0;        // index into sheets
-  bool strict = false;              // the strict namespaces
-  std::string sheetPrefix;          // the prefix <sheet> is written with ("" or "x")
-  std::string relationshipsPrefix;  // the prefix bound to the relationships namespace
-  // Start tags that count sheets by position: <workbookView activeTab firstSheet> and
-  // <definedName localSheetId>, as [offset, length).
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> positionTags;
+  std::size_t activeTab = 0;  // index into sheets
+  bool strict = false;        // the strict namespaces
+  // Where a new <sheet> goes beside the others, the namespaces declared around it: the prefix
+  // bound to the main namespace there ("" for the default namespace), and the one bound to the
+  // relationships namespace; none when the sheets declare them on themselves.
+  std::optional<std::string> mainPrefixInScope;
+  std::optional<std::string> relationshipsPrefixInScope;
+  std::vector<SheetPosition> positions;
+  // <calcPr fullCalcOnLoad="1">: the file asks the program that opens it to recalculate every
+  // formula, so that their saved results are placeholders (0, or nothing).
+  bool fullCalcOnLoad = false;
 };
 
 // Throws LedgerError when the part is not a workbook.
