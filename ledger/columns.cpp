@@ -75,7 +75,9 @@ LedgerTexts::LedgerTexts(Encoding fileEncoding, std::string_view groupBy)
       outOfRange(FromUtf8("超出范围：", fileEncoding)),
       isErrorValue(FromUtf8("是错误值：", fileEncoding)),
       isLogicalValue(FromUtf8("是逻辑值：", fileEncoding)),
-      noSavedResult(FromUtf8("的公式没有保存结果（请在表格软件里重新计算后保存）", fileEncoding)),
+      noSavedResult(FromUtf8(
+          "的公式没有可用的计算结果（在电子表格程序中按 Ctrl+Shift+F9 全部重新计算后保存）",
+          fileEncoding)),
       messageSeparator(FromUtf8("；", fileEncoding)),
       notAUsableAmount(FromUtf8("个提超出范围，不是可用的金额", fileEncoding)),
       noName(FromUtf8("（无）", fileEncoding)),
@@ -143,10 +145,24 @@ HeaderMatch MatchHeader(const TableRow& row, const LedgerTexts& texts) {
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     const auto column = static_cast<Column>(c);
     if (IsRequired(column) && !match.places.At(column)) {
-      match.missing += (match.missing.empty() ? "" : "、") + std::string(kColumnNames[c]);
+      match.missing.push_back(column);
     }
   }
   return match;
+}
+
+std::vector<Column> AddedColumns(const ColumnPlaces& places, bool working) {
+  std::vector<Column> added;
+  for (const Column column : {Column::kResult, Column::kNote, Column::kWorking}) {
+    if (!places.At(column) && (working || column != Column::kWorking)) {
+      added.push_back(column);
+    }
+  }
+  return added;
+}
+
+std::string_view ColumnName(Column column) noexcept {
+  return kColumnNames[static_cast<std::size_t>(column)];
 }
 
 const LedgerTexts& LedgerHeaderTest::Texts(Encoding encoding) const {
@@ -157,21 +173,23 @@ const LedgerTexts& LedgerHeaderTest::Texts(Encoding encoding) const {
   return *texts;
 }
 
-bool LedgerHeaderTest::IsHeader(const TableRow& row, Encoding encoding) const {
-  return MissingColumns(row, encoding).empty();
-}
-
-std::string LedgerHeaderTest::MissingColumns(const TableRow& row, Encoding encoding) const {
-  return MatchHeader(row, Texts(encoding)).missing;
-}
-
-std::optional<std::vector<std::string>> LedgerHeaderTest::TotalsHeader(const TableRow& header,
-                                                                       Encoding encoding) const {
+HeaderVerdict LedgerHeaderTest::Examine(const TableRow& row, Encoding encoding) const {
   const LedgerTexts& texts = Texts(encoding);
-  if (!MatchHeader(header, texts).places.At(Column::kSalesperson)) {
-    return std::nullopt;
+  const HeaderMatch match = MatchHeader(row, texts);
+  HeaderVerdict verdict;
+  for (const Column column : match.missing) {
+    verdict.missing.emplace_back(ColumnName(column));
   }
-  return ledger::TotalsHeader(encoding, texts.Name(Column::kSalesperson));
+  if (!verdict.IsHeader()) {
+    return verdict;
+  }
+  for (const Column column : AddedColumns(match.places, working_)) {
+    verdict.added.push_back(texts.Name(column));
+  }
+  if (match.places.At(Column::kSalesperson)) {
+    verdict.totalsHeader = ledger::TotalsHeader(encoding, texts.Name(Column::kSalesperson));
+  }
+  return verdict;
 }
 
 std::string ShownOnConsole(std::string_view utf8, std::size_t limit) {

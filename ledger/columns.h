@@ -95,7 +95,7 @@ class ColumnPlaces {
 // the first column it names twice (a second 单价: which one would be paid on?).
 struct HeaderMatch {
   ColumnPlaces places;
-  std::string missing;  // UTF-8 names joined by "、"
+  std::vector<Column> missing;  // in the order of the columns
   std::optional<Column> duplicate;
   std::size_t duplicateAt = 0;  // the index of its second cell
 };
@@ -105,19 +105,25 @@ struct HeaderMatch {
 // name.
 HeaderMatch MatchHeader(const TableRow& row, const LedgerTexts& texts);
 
+// The output columns a header lacks, which the run adds after the table's own columns in this
+// order: 个提, 提示 and, when the working is written, 明细.
+std::vector<Column> AddedColumns(const ColumnPlaces& places, bool working);
+
+// The UTF-8 name of a column the rule reads.
+std::string_view ColumnName(Column column) noexcept;
+
 // The header test the formats use to find the ledger in a file, in either encoding.
 class LedgerHeaderTest final : public HeaderTest {
  public:
-  explicit LedgerHeaderTest(std::string groupBy) : groupBy_(std::move(groupBy)) {}
-  bool IsHeader(const TableRow& row, Encoding encoding) const override;
-  std::string MissingColumns(const TableRow& row, Encoding encoding) const override;
-  std::optional<std::vector<std::string>> TotalsHeader(const TableRow& header,
-                                                       Encoding encoding) const override;
+  LedgerHeaderTest(std::string groupBy, bool working)
+      : groupBy_(std::move(groupBy)), working_(working) {}
+  HeaderVerdict Examine(const TableRow& row, Encoding encoding) const override;
 
  private:
   const LedgerTexts& Texts(Encoding encoding) const;
 
   std::string groupBy_;
+  bool working_;
   mutable std::optional<LedgerTexts> gbk_, utf8_;
 };
 

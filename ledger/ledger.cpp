@@ -154,13 +154,7 @@ class LedgerRun {
     // Output columns that the header lacks go after the columns the table uses, in this order.
     std::vector<OutputCell> added;
     std::size_t next = table_.FirstFreeColumn(header);
-    for (const Column column : {Column::kResult, Column::kNote, Column::kWorking}) {
-      if (places_.At(column)) {
-        continue;
-      }
-      if (column == Column::kWorking && !options_.working) {
-        continue;
-      }
+    for (const Column column : AddedColumns(places_, options_.working)) {
       places_.Set(column, next);
       added.push_back({next++, texts_.Name(column), false});
     }
@@ -325,7 +319,8 @@ class LedgerRun {
 
 LedgerSummary ProcessLedger(ByteSource& input, const TableOutputs& outputs,
                             const LedgerOptions& options) {
-  const LedgerHeaderTest header(options.groupBy.value_or(std::string(kDefaultGroupColumn)));
+  const LedgerHeaderTest header(options.groupBy.value_or(std::string(kDefaultGroupColumn)),
+                                options.working);
   const std::unique_ptr<Table> table = OpenTable(input, outputs, options.table, header);
   return LedgerRun(*table, options).Run();
 }

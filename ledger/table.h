@@ -71,20 +71,26 @@ struct TotalsTable {
 // blank line) are carried through as they are.
 inline constexpr std::uint64_t kHeaderSearchRows = 20;
 
-// The run's knowledge that a format needs to find the ledger in a file: whether a row names
-// every column the rule reads, with its texts in the given encoding.
+// What the run makes of a row offered as the header of a ledger.
+struct HeaderVerdict {
+  // The columns the rule reads that the row does not name (UTF-8), in the order of the
+  // columns; none exactly when the row is the header.
+  std::vector<std::string> missing;
+  // For the header: the names of the output columns the run will add after the table's own
+  // columns, in order, and the header line of the totals it will write, when it writes any
+  // (the header names the column they are grouped by); in the encoding asked for.
+  std::vector<std::string> added;
+  std::optional<std::vector<std::string>> totalsHeader;
+
+  bool IsHeader() const noexcept { return missing.empty(); }
+};
+
+// The run's knowledge that a format needs to find the ledger in a file, and to know before its
+// first row what the run will add to it: a workbook writes the <dimension> that covers the new
+// columns, and the parts that list its sheets, before the ledger's rows.
 class HeaderTest {
  public:
-  virtual bool IsHeader(const TableRow& row, Encoding encoding) const = 0;
-  // The names (UTF-8, joined by "、") of the columns the rule reads that the row lacks; empty
-  // exactly when the row is a header. For the message of a file whose header is not found.
-  virtual std::string MissingColumns(const TableRow& row, Encoding encoding) const = 0;
-  // The header line of the totals that the run will hand to Finish for a ledger with this
-  // header, in the given encoding; none when it writes no totals (the header lacks the column
-  // they are grouped by). A workbook must know it before it writes the parts that list its
-  // sheets, which come before the ledger's rows in the package.
-  virtual std::optional<std::vector<std::string>> TotalsHeader(const TableRow& header,
-                                                               Encoding encoding) const = 0;
+  virtual HeaderVerdict Examine(const TableRow& row, Encoding encoding) const = 0;
 
  protected:
   ~HeaderTest() = default;

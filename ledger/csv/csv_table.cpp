@@ -48,16 +48,6 @@ class ViewSource final : public ByteSource {
   std::string_view bytes_;
 };
 
-// How many names a list joined by "、" holds.
-std::size_t CountNames(std::string_view list) {
-  std::size_t count = list.empty() ? 0 : 1;
-  for (std::size_t at = list.find("、"); at != std::string_view::npos;
-       at = list.find("、", at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 void FillRow(const CsvRecord& record, TableRow& row) {
   row.number = record.row;
   row.cells.resize(record.fields.size());
@@ -228,8 +218,7 @@ class CsvTable final : public Table {
     } else {
       encodings = {Encoding::kUtf8, Encoding::kGbk};
     }
-    std::string bestMissing;
-    std::size_t fewestMissing = static_cast<std::size_t>(-1);
+    std::vector<std::string> bestMissing;
     for (std::size_t look = kFirstLook;; look *= 4) {
       const std::string_view start = reader_->Peek(look);
       const bool whole = start.size() < look;
@@ -249,16 +238,15 @@ class CsvTable final : public Table {
             }
             FillRow(record, row);
             for (const Encoding candidate : encodings) {
-              const std::string missing = header.MissingColumns(row, candidate);
-              if (missing.empty() && record.row < bestRow) {
+              HeaderVerdict verdict = header.Examine(row, candidate);
+              if (verdict.IsHeader() && record.row < bestRow) {
                 bestRow = record.row;
                 separator_ = separator;
                 encoding_ = candidate;
               }
-              const std::size_t count = CountNames(missing);
-              if (!missing.empty() && count < fewestMissing) {
-                fewestMissing = count;
-                bestMissing = missing;
+              if (!verdict.IsHeader() &&
+                  (bestMissing.empty() || verdict.missing.size() < bestMissing.size())) {
+                bestMissing = std::move(verdict.missing);
               }
             }
           }
@@ -276,7 +264,11 @@ class CsvTable final : public Table {
   }
 
   std::string NoHeaderMessage(std::string_view start, const std::vector<Encoding>& encodings,
-                              const std::string& missing) const {
+                              const std::vector<std::string>& missingColumns) const {
+    std::string missing;
+    for (const std::string& name : missingColumns) {
+      missing += (missing.empty() ? "" : "、") + name;
+    }
     std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
     std::string shown =
         IsUtf8(firstLine, true) ? std::string(firstLine) : ToUtf8(firstLine, Encoding::kGbk);
