@@ -1,10 +1,51 @@
 #include "ledger/workbook/shared_strings.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ledger/table.h"
 #include "ledger/workbook/cell_text.h"
 #include "ledger/workbook/xml_parser.h"
 
 namespace quorvane::ledger::workbook {
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+}  // namespace
+
+std::optional<std::string_view> SharedStrings::At(std::uint64_t index) const noexcept {
+  if (index >= ends_.size()) {
+    return std::nullopt;
+  }
+  const auto i = static_cast<std::size_t>(index);
+  const auto block =
+      std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                       [](std::size_t string, const Block& b) { return string < b.firstString; }) -
+      1;
+  const std::size_t begin = i == block->firstString ? 0 : ends_[i - 1];
+  return std::string_view(block->bytes.get() + begin, ends_[i] - begin);
+}
+
+bool SharedStrings::Add(std::string_view text) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < text.size()) {
+    const std::size_t capacity = std::max(kBlockSize, text.size());
+    if (memory_ + capacity > kMaxSharedStringsMemory) {
+      return false;
+    }
+    blocks_.push_back({std::make_unique<char[]>(capacity), capacity, 0, ends_.size()});
+    memory_ += capacity;
+  }
+  if (memory_ + sizeof(std::uint32_t) > kMaxSharedStringsMemory) {
+    return false;
+  }
+  Block& block = blocks_.back();
+  std::memcpy(block.bytes.get() + block.used, text.data(), text.size());
+  block.used += text.size();
+  ends_.push_back(static_cast<std::uint32_t>(block.used));
+  memory_ += sizeof(std::uint32_t);
+  return true;
+}
 
 // <sst><si><t>text</t></si><si><r><rPr/><t>rich</t></r><r><t> text</t></r><rPh><t>…</t></rPh></si>
 class SharedStringsReader final : public XmlHandler {
@@ -34,13 +75,11 @@ class SharedStringsReader final : public XmlHandler {
       inRun_ = false;
     } else if (inString_ && depth_ == 2) {
       inString_ = false;
-      std::string& text = strings_.text_;
-      AppendUnescapedCellText(text, stored_);
-      if (text.size() > kMaxSharedText) {
-        throw LedgerError("工作簿里的“" + std::string(part_) + "”的文字超过了 " +
-                          std::to_string(kMaxSharedText >> 20) + " MiB，无法处理");
+      text_.clear();
+      AppendUnescapedCellText(text_, stored_);
+      if (!strings_.Add(text_)) {
+        TooLarge();
       }
-      strings_.ends_.push_back(static_cast<std::uint32_t>(text.size()));
     }
     --depth_;
   }
@@ -48,13 +87,23 @@ class SharedStringsReader final : public XmlHandler {
   void OnText(std::string_view text) override {
     if (inText_) {
       stored_ += text;
-      if (stored_.size() > kMaxSharedText) {
-        throw LedgerError("工作簿里的“" + std::string(part_) + "”有一个过长的文字");
+      // One text is bounded like one piece of markup (a cell shows at most 32,767 characters).
+      if (stored_.size() > kMaxMarkupBytes) {
+        throw LedgerError("工作簿里的“" + std::string(part_) + "”有一个超过 " +
+                          std::to_string(kMaxMarkupBytes >> 20) +
+                          " MiB 的文字，不像电子表格程序保存的文件。请用电子表格程序打开它，"
+                          "另存为 .xlsx 后再试");
       }
     }
   }
 
  private:
+  [[noreturn]] void TooLarge() const {
+    throw LedgerError("工作簿里的“" + std::string(part_) + "”的文字（共享文字表）超过了 " +
+                      std::to_string(kMaxSharedStringsMemory >> 20) +
+                      " MiB 的内存，无法处理。这不像一个月的台账：请只把台账留在工作簿里再试");
+  }
+
   SharedStrings& strings_;
   std::string_view part_;
   int depth_ = 0;
@@ -62,6 +111,7 @@ class SharedStringsReader final : public XmlHandler {
   bool inRun_ = false;
   bool inText_ = false;
   std::string stored_;  // the string's text as stored, escapes included
+  std::string text_;    // and as it reads
 };
 
 SharedStrings::SharedStrings(ZipReader& zip, const ZipEntry& part) {
@@ -76,8 +126,6 @@ SharedStrings::SharedStrings(ZipReader& zip, const ZipEntry& part) {
       break;
     }
   }
-  text_.shrink_to_fit();
-  ends_.shrink_to_fit();
 }
 
 }  // namespace quorvane::ledger::workbook

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,32 +12,42 @@
 
 namespace quorvane::ledger::workbook {
 
-// The most text the shared-string table holds: it is the one part of a workbook kept in memory
-// whole, and a ledger's names, customers and notes take a few megabytes.
-inline constexpr std::size_t kMaxSharedText = std::size_t{128} << 20;
+// The most memory the shared-string table takes: it is the one part of a workbook kept in
+// memory whole, and a ledger's names, customers and notes take a few megabytes. Every string
+// is counted with its text and the four bytes that say where it ends, so that a table of
+// millions of empty strings is bounded as surely as one of long texts.
+inline constexpr std::size_t kMaxSharedStringsMemory = std::size_t{96} << 20;
 
-// The workbook's shared strings, held compactly: every string's text in one buffer, and where
-// each ends. A string's text is that of its <t>, or for rich text the concatenation of its
-// runs' <t>; phonetic runs (<rPh>) are not part of it.
+// The workbook's shared strings, held compactly: the texts one after the other in blocks that
+// are never moved or grown (a text never spans two), and where each ends in its block. A
+// string's text is that of its <t>, or for rich text the concatenation of its runs' <t>;
+// phonetic runs (<rPh>) are not part of it.
 class SharedStrings {
  public:
   SharedStrings() = default;
-  // Reads the part as it is inflated. Throws LedgerError for a damaged or oversized table.
+  // Reads the part as it is inflated. Throws LedgerError for a damaged table, or one that
+  // would take more than kMaxSharedStringsMemory.
   SharedStrings(ZipReader& zip, const ZipEntry& part);
+  SharedStrings(SharedStrings&&) noexcept = default;
+  SharedStrings& operator=(SharedStrings&&) noexcept = default;
 
-  std::optional<std::string_view> At(std::uint64_t index) const noexcept {
-    if (index >= ends_.size()) {
-      return std::nullopt;
-    }
-    const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(text_).substr(begin, ends_[index] - begin);
-  }
+  std::optional<std::string_view> At(std::uint64_t index) const noexcept;
   std::size_t size() const noexcept { return ends_.size(); }
 
  private:
   friend class SharedStringsReader;
-  std::string text_;
-  std::vector<std::uint32_t> ends_;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+    std::size_t firstString = 0;
+  };
+  // Keeps the text of the next string; false when it would pass the memory bound.
+  bool Add(std::string_view text);
+
+  std::vector<Block> blocks_;
+  std::deque<std::uint32_t> ends_;  // each string's end in its block
+  std::size_t memory_ = 0;
 };
 
 }  // namespace quorvane::ledger::workbook
