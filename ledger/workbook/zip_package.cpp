@@ -196,9 +196,15 @@ void ZipReader::ReadDirectory() {
       Fail(nullptr);
     }
   }
+  if (global.number_entry > kMaxEntries) {
+    throw LedgerError("工作簿的 zip 包有 " + std::to_string(global.number_entry) +
+                      " 个条目，超过了能处理的 " + std::to_string(kMaxEntries) +
+                      " 个：这不像电子表格程序保存的文件。" + kSaveAgain);
+  }
   // Every entry takes at least its header and its packed bytes of the file: a directory that
   // claims more describes entries that overlap, and copying them would write more than was read.
   std::uint64_t claimed = 0;
+  std::size_t directoryBytes = 0;
   for (int status = unzGoToFirstFile(zip_); status != UNZ_END_OF_LIST_OF_FILE;
        status = unzGoToNextFile(zip_)) {
     if (status != UNZ_OK) {
@@ -207,6 +213,12 @@ void ZipReader::ReadDirectory() {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
       Fail(nullptr);
+    }
+    directoryBytes += info.size_filename + info.size_file_extra + info.size_file_comment;
+    if (entries_.size() >= kMaxEntries || directoryBytes > kMaxDirectoryBytes) {
+      throw LedgerError("工作簿的 zip 目录超过了能处理的 " + std::to_string(kMaxEntries) +
+                        " 个条目或 " + std::to_string(kMaxDirectoryBytes >> 20) +
+                        " MiB：这不像电子表格程序保存的文件。" + kSaveAgain);
     }
     ZipEntry entry;
     entry.name.resize(info.size_filename);
@@ -293,13 +305,17 @@ std::string ZipReader::ReadWhole(const ZipEntry& entry, std::size_t limit) {
   return bytes;
 }
 
-void ZipReader::Open(const ZipEntry& entry) {
+void ZipReader::CheckNoBomb(const ZipEntry& entry) {
   if (entry.size > kMaxInflatedSize && entry.size > kMaxInflationRatio * entry.packedSize) {
     throw LedgerError("工作簿里的“" + entry.name + "”解压后有 " + std::to_string(entry.size >> 20) +
                       " MiB，是压缩时的 " +
                       std::to_string(entry.size / std::max<std::uint64_t>(entry.packedSize, 1)) +
                       " 倍：这不像电子表格保存的文件（zip 炸弹），未处理");
   }
+}
+
+void ZipReader::Open(const ZipEntry& entry) {
+  CheckNoBomb(entry);
   GoTo(entry);
   if (unzOpenCurrentFile(zip_) != UNZ_OK) {
     Fail(&entry);
@@ -417,7 +433,78 @@ zip_fileinfo FileInfo(const ZipEntry& entry) {
 
 }  // namespace
 
+namespace {
+
+// An entry's packed bytes checked as they are copied: they must inflate to exactly the entry's
+// size and CRC (stored ones are their own content), so that damage a zip tool would report is
+// not copied into the output unseen.
+class PackedCheck {
+ public:
+  explicit PackedCheck(const ZipEntry& entry) : entry_(entry), deflated_(entry.method != 0) {
+    crc_ = crc32(0, nullptr, 0);
+    if (deflated_ && inflateInit2(&z_, -MAX_WBITS) != Z_OK) {
+      throw std::bad_alloc();
+    }
+  }
+  ~PackedCheck() {
+    if (deflated_) {
+      inflateEnd(&z_);
+    }
+  }
+  PackedCheck(const PackedCheck&) = delete;
+  PackedCheck& operator=(const PackedCheck&) = delete;
+
+  void Add(const char* packed, std::size_t count) {
+    if (!deflated_) {
+      Count(packed, count);
+      return;
+    }
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
+    z_.avail_in = static_cast<uInt>(count);
+    while (z_.avail_in > 0 && !ended_) {
+      z_.next_out = reinterpret_cast<Bytef*>(scratch_);
+      z_.avail_out = sizeof scratch_;
+      const int result = inflate(&z_, Z_NO_FLUSH);
+      Count(scratch_, sizeof scratch_ - z_.avail_out);
+      if (result == Z_STREAM_END) {
+        ended_ = true;
+      } else if (result != Z_OK && result != Z_BUF_ERROR) {
+        damaged_ = true;
+        return;
+      }
+    }
+    damaged_ = damaged_ || z_.avail_in > 0;  // bytes after the end of the stream
+  }
+
+  bool Sound() const noexcept {
+    return !damaged_ && (!deflated_ || ended_) && size_ == entry_.size && crc_ == entry_.crc;
+  }
+
+ private:
+  void Count(const char* bytes, std::size_t count) {
+    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes), count);
+    size_ += count;
+    // It inflates past its size: stop rather than inflate a bomb to its end.
+    damaged_ = damaged_ || size_ > entry_.size;
+    if (damaged_) {
+      ended_ = true;
+    }
+  }
+
+  const ZipEntry& entry_;
+  bool deflated_;
+  z_stream z_{};
+  uLong crc_ = 0;
+  std::uint64_t size_ = 0;
+  bool ended_ = false;
+  bool damaged_ = false;
+  char scratch_[64 * 1024];
+};
+
+}  // namespace
+
 void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {
+  ZipReader::CheckNoBomb(entry);
   reader.OpenRaw(entry);
   const std::string localExtra = WithoutZip64(reader.LocalExtra());
   const std::string centralExtra = WithoutZip64(entry.centralExtra);
@@ -430,24 +517,48 @@ void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {
       entry.flags & ~(kEncryptedFlag | kDataDescriptorFlag), entry.size >= 0xFFFFFFFFu));
   std::string buffer(kCopyBuffer, '\0');
   std::uint64_t copied = 0;
+  const auto check = std::make_unique<PackedCheck>(entry);
   while (const std::size_t count = reader.ReadRaw(buffer.data(), buffer.size())) {
     copied += count;
+    check->Add(buffer.data(), count);
     Check(zipWriteInFileInZip(zip_, buffer.data(), static_cast<unsigned>(count)));
   }
   reader.Close();
   if (copied != entry.packedSize) {
     throw Damaged("“" + entry.name + "”比目录里写的短");
   }
+  if (!check->Sound()) {
+    throw Damaged("“" + entry.name + "”的内容与它的校验和（CRC）不符");
+  }
   Check(zipCloseFileInZipRaw64(zip_, entry.size, entry.crc));
 }
 
 void ZipWriter::Add(const ZipEntry& like, std::string_view content) {
-  Deflater deflater;
-  std::string packed;
-  deflater.Deflate(content, true, packed);
-  BeginRaw(like, {});
-  WriteRaw(packed);
-  EndRaw(deflater.size(), deflater.crc());
+  DeflatedEntry entry(*this, like);
+  entry.Write(content);
+  entry.Close();
+}
+
+DeflatedEntry::DeflatedEntry(ZipWriter& writer, const ZipEntry& like)
+    : writer_(writer), deflater_(std::make_unique<Deflater>()) {
+  writer_.BeginRaw(like, {});
+}
+
+DeflatedEntry::~DeflatedEntry() = default;
+
+void DeflatedEntry::Write(std::string_view bytes) {
+  deflater_->Deflate(bytes, false, packed_);
+  if (packed_.size() >= kCopyBuffer) {
+    writer_.WriteRaw(packed_);
+    packed_.clear();
+  }
+}
+
+void DeflatedEntry::Close() {
+  deflater_->Deflate({}, true, packed_);
+  writer_.WriteRaw(packed_);
+  packed_.clear();
+  writer_.EndRaw(deflater_->size(), deflater_->crc());
 }
 
 void ZipWriter::BeginRaw(const ZipEntry& like, std::string_view localExtra) {

@@ -18,6 +18,11 @@ namespace quorvane::ledger::workbook {
 // sheet of one value repeated about 100:1; the 200,000-row ledger's sheet is 99 MB.
 inline constexpr std::uint64_t kMaxInflatedSize = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kMaxInflationRatio = 200;
+// The central directory held in memory: at most this many entries (a workbook has a few dozen
+// parts, a large one a few thousand), with at most this much of names, extra fields and
+// comments.
+inline constexpr std::size_t kMaxEntries = 65535;
+inline constexpr std::size_t kMaxDirectoryBytes = std::size_t{8} << 20;
 
 // One entry of the package, as its central directory describes it.
 struct ZipEntry {
@@ -62,6 +67,9 @@ class ZipReader {
 
   // Opens an entry for reading as it is inflated; one entry at a time. Refuses a zip bomb.
   void Open(const ZipEntry& entry);
+  // Refuses an entry that claims to inflate past kMaxInflatedSize and past kMaxInflationRatio
+  // times its packed size: a zip bomb.
+  static void CheckNoBomb(const ZipEntry& entry);
   // Up to `size` inflated bytes of the open entry; 0 at its end, which is checked: exactly its
   // declared size, with its CRC.
   std::size_t Read(char* buffer, std::size_t size);
@@ -101,7 +109,9 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
   ~ZipWriter();
 
-  // Copies an entry of `reader` without inflating it: its packed bytes, CRC and sizes.
+  // Copies an entry of `reader` without compressing it again: its packed bytes, CRC and sizes.
+  // They are inflated all the same, to check them: an entry whose bytes do not inflate to its
+  // size and CRC is damaged (LedgerError), and a zip bomb is refused as when it is read.
   void CopyRaw(ZipReader& reader, const ZipEntry& entry);
   // Writes `content` as the part described by `like` (its name, date and attributes), deflated.
   void Add(const ZipEntry& like, std::string_view content);
@@ -124,6 +134,28 @@ class ZipWriter {
 // The level the ledger's new parts are deflated at: fast, and the same every run, so that a
 // second run over an output gives the same bytes.
 inline constexpr int kDeflateLevel = 1;
+
+class Deflater;
+
+// A new entry written as its content comes, deflated piece by piece: a part too large to hold
+// whole (the totals of a million groups, a calculation chain).
+class DeflatedEntry {
+ public:
+  // Begins an entry described by `like` (its name, date and attributes) in `writer`.
+  DeflatedEntry(ZipWriter& writer, const ZipEntry& like);
+  DeflatedEntry(const DeflatedEntry&) = delete;
+  DeflatedEntry& operator=(const DeflatedEntry&) = delete;
+  ~DeflatedEntry();
+
+  void Write(std::string_view bytes);
+  // Ends the entry with its CRC and size.
+  void Close();
+
+ private:
+  ZipWriter& writer_;
+  std::unique_ptr<Deflater> deflater_;
+  std::string packed_;
+};
 
 // Raw deflate (no zlib header, as a zip entry holds it) with the CRC of what it was given.
 class Deflater {
