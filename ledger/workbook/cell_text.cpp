@@ -85,20 +85,20 @@ std::optional<CellReference> ParseCellReference(std::string_view text) noexcept 
   return CellReference{column - 1, row};
 }
 
-std::optional<std::pair<CellReference, CellReference>> ParseRange(std::string_view text) noexcept {
+std::optional<CellRange> ParseRange(std::string_view text) noexcept {
   const std::size_t colon = text.find(':');
   const auto first = ParseCellReference(text.substr(0, colon));
   if (!first) {
     return std::nullopt;
   }
   if (colon == std::string_view::npos) {
-    return std::pair{*first, *first};
+    return CellRange{*first, *first};
   }
   const auto last = ParseCellReference(text.substr(colon + 1));
   if (!last) {
     return std::nullopt;
   }
-  return std::pair{*first, *last};
+  return CellRange{*first, *last};
 }
 
 void AppendColumnName(std::string& out, std::size_t column) {

@@ -17,11 +17,17 @@ struct CellReference {
   std::uint64_t row = 0;   // 1 for the first row; 0 when the reference names a column only
 };
 
-// "B7" as column 1, row 7; "$B$7" likewise. Nothing for a text that is not a cell reference
-// or that lies outside the grid.
+// A block of cells from `first` to `last`, both included.
+struct CellRange {
+  CellReference first;
+  CellReference last;
+};
+
+// "B7" as column 1, row 7; "$B$7" likewise; "B" (a column only) as row 0. Nothing for a text
+// that is not a cell reference or that lies outside the grid.
 std::optional<CellReference> ParseCellReference(std::string_view text) noexcept;
 // A range "A1:M33" (or one cell, "A1"), as its first and last cells.
-std::optional<std::pair<CellReference, CellReference>> ParseRange(std::string_view text) noexcept;
+std::optional<CellRange> ParseRange(std::string_view text) noexcept;
 
 // "A", "Z", "AA", ... for columns 0, 25, 26, ...
 void AppendColumnName(std::string& out, std::size_t column);

@@ -89,6 +89,40 @@ std::string InsertAtRootEnd(std::string_view xml, const std::string& part,
   return out;
 }
 
+// The part without the root's children that `matches` picks (by their local name and
+// attributes), each from its start tag to its end.
+std::string RemoveRootChildren(
+    std::string_view xml, const std::string& part,
+    const std::function<bool(std::string_view local, const char** attributes)>& matches) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> removed;
+  std::optional<std::uint64_t> begin, tagEnd;
+  PartReader(
+      xml, part,
+      [&](const XmlName& name, const char** attributes, int depth, XmlParser& parser) {
+        if (depth == 2 && matches(name.local, attributes)) {
+          begin = parser.EventOffset();
+          tagEnd = *begin + parser.EventLength();
+        }
+      },
+      [&](const XmlName&, int depth, XmlParser& parser) {
+        if (depth == 2 && begin) {
+          const std::uint64_t end =
+              parser.EventLength() == 0 ? *tagEnd : parser.EventOffset() + parser.EventLength();
+          removed.emplace_back(*begin, end);
+          begin.reset();
+        }
+      });
+  std::string out;
+  std::uint64_t copied = 0;
+  for (const auto& [from, to] : removed) {
+    out.append(
+        xml.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(from - copied)));
+    copied = to;
+  }
+  out.append(xml.substr(static_cast<std::size_t>(copied)));
+  return out;
+}
+
 std::string Attribute(std::string_view name, std::string_view value) {
   std::string text = " ";
   text.append(name).append("=\"");
@@ -316,6 +350,21 @@ std::string AddRelationship(std::string_view xml, const std::string& part, std::
     return "<" + p + "Relationship" + Attribute("Id", id) + Attribute("Type", type) +
            Attribute("Target", target) + "/>";
   });
+}
+
+std::string RemoveRelationship(std::string_view xml, const std::string& part, std::string_view id) {
+  return RemoveRootChildren(xml, part, [&](std::string_view local, const char** attributes) {
+    const char* value = FindAttribute(attributes, "Id");
+    return local == "Relationship" && value != nullptr && id == value;
+  });
+}
+
+std::string RemoveOverride(std::string_view xml, std::string_view partName) {
+  return RemoveRootChildren(
+      xml, std::string(kContentTypesPart), [&](std::string_view local, const char** attributes) {
+        const char* value = FindAttribute(attributes, "PartName");
+        return local == "Override" && value != nullptr && std::string_view(value) == partName;
+      });
 }
 
 std::string AddOverride(std::string_view xml, std::string_view partName,

@@ -83,5 +83,9 @@ std::string AddRelationship(std::string_view xml, const std::string& part, std::
                             std::string_view type, std::string_view target);
 std::string AddOverride(std::string_view xml, std::string_view partName,
                         std::string_view contentType);
+// A relationships part without the relationship `id`, and a content-types part without the
+// override of `partName` ("/xl/calcChain.xml").
+std::string RemoveRelationship(std::string_view xml, const std::string& part, std::string_view id);
+std::string RemoveOverride(std::string_view xml, std::string_view partName);
 
 }  // namespace quorvane::ledger::workbook

@@ -105,6 +105,17 @@ class HandMade:
         rows = sorted({r for (r, _), c in self.cells.items()
                        if r > self.layout.header_row and c.text})
         self.outcomes = dict(zip(rows, self.ask(rows)))
+        # A number the rule reads that is a formula without a usable result (in a workbook that
+        # asks for every formula to be calculated again, whatever was saved): no 个提, a 提示.
+        self.placeholder_rows = {}
+        for row in rows:
+            read = [PRICE, QUANTITY] + ([TEAM] if sheets.selection(
+                LEVEL, self.at(row, LEVEL).text) == "2" else [])
+            unusable = next((name for name in read if self.at(row, name).kind == "no-result"),
+                            None)
+            if unusable:
+                self.placeholder_rows[row] = self.outcomes[row]
+                self.outcomes[row] = ("", f"{unusable}的公式没有可用的计算结果")
         for row in rows:
             if any(c.text in sheets.TOTAL_ROW_NAMES for (r, _), c in self.cells.items()
                    if r == row):
@@ -115,7 +126,7 @@ class HandMade:
 
     def ask(self, rows, price=None):
         """The window's (result, message) for the rows, from its own calculation; `price`
-        replaces the cell's text."""
+        replaces the cell's text. A formula's saved placeholder is read as its text."""
         asked = []
         for row in rows:
             selected = "".join(sheets.selection(name, self.at(row, name).text) or ""
@@ -270,7 +281,12 @@ def faults(made, fixture):
     cent_off[0][3] += decimal.Decimal("0.01")
     uncounted = [list(line) for line in totals]
     uncounted[-1][2] = 0
-    return [
+    placeholders = dict(rows)
+    placeholders.update(made.placeholder_rows)
+    placeholder_fault = [
+        ("a formula's saved placeholder paid on (the workbook asks to calculate it again)",
+         dict(sheet=made.sheet(placeholders)), {"cells"})] if made.placeholder_rows else []
+    return placeholder_fault + [
         ("a salesperson's 个提 sum one cent off", dict(totals=cent_off), {"cells"}),
         ("rows with a 提示 left out of 合计", dict(totals=uncounted), {"cells"}),
         ("a 汇总 sheet that the workbook part does not list",
@@ -315,8 +331,9 @@ def refusals(fixture, window, work):
     made = HandMade(fixture, window)
     computed = sorted(r for r, (result, _) in made.outcomes.items() if result)
     quantity = next(r for r in computed if made.at(r, QUANTITY).text == "150000")
-    team = next(r for r in computed if made.at(r, TEAM).kind == "number" and
-                made.at(r, TEAM).formula)
+    # A formula with its saved result, which only a workbook that keeps its results has.
+    team = next((r for r in computed if made.at(r, TEAM).kind == "number" and
+                 made.at(r, TEAM).formula), None)
     column = sheets.column_letters(made.layout.columns[QUANTITY])
     team_column = sheets.column_letters(made.layout.columns[TEAM])
     edits = [
@@ -324,10 +341,13 @@ def refusals(fixture, window, work):
          lambda xml: re.sub(rf'(<c r="{column}{quantity}"[^>]*?)(?: t="n")?>'
                             r'<v>150000</v></c>',
                             r'\1 t="inlineStr"><is><t>150,000</t></is></c>', xml)),
-        ("a 团提 formula without its saved result", team, "团提的公式没有保存结果",
-         lambda xml: re.sub(rf'(<c r="{team_column}{team}"[^>]*>(?:<f[^>]*>[^<]*</f>|<f[^>]*/>))'
-                            r'<v>[^<]*</v>', r"\1", xml)),
     ]
+    if team is not None:
+        edits.append(
+            ("a 团提 formula without its saved result", team, "团提的公式没有可用的计算结果",
+             lambda xml: re.sub(
+                 rf'(<c r="{team_column}{team}"[^>]*>(?:<f[^>]*>[^<]*</f>|<f[^>]*/>))'
+                 r'<v>[^<]*</v>', r"\1", xml)))
     copies = []
     for number, (what, row, message, edit) in enumerate(edits, start=1):
         copy = os.path.join(work, f"refused-{number}-input.xlsx")
@@ -387,10 +407,13 @@ def main():
     # A cell the ledger cannot read: the row gets a 提示 and no 个提, not the window's reading.
     for what, copy, row, message in refusals(fixtures[0], args.window, args.work):
         made = HandMade(copy, args.window)
-        paid = made.outcomes[row]
+        # As the window reads the cell: a formula's cell as whatever text it holds.
+        paid = made.placeholder_rows.get(row, made.outcomes[row])
         refused = dict(made.outcomes)
         refused[row] = ("", message)
-        for outcomes, name in ((refused, "refused"), (made.outcomes, "paid")):
+        paid_on = dict(made.outcomes)
+        paid_on[row] = paid
+        for outcomes, name in ((refused, "refused"), (paid_on, "paid")):
             output = os.path.join(args.work, f"{os.path.basename(copy)}-{name}.xlsx")
             made.write(output, sheet=made.sheet(outcomes))
             problems = check_workbook.check(copy, output, args.window)

@@ -57,8 +57,9 @@ def split_reference(reference):
 
 
 class Cell:
-    """kind: text, number, boolean, error, no-result (a formula without its saved result) or
-    empty; text: as stored."""
+    """kind: text, number, boolean, error, no-result (a formula without a usable result: none
+    saved, or a workbook that asks for every formula to be calculated again when it is opened,
+    so that what it saved are placeholders) or empty; text: as stored."""
 
     def __init__(self, kind, text, style=None, formula=None):
         self.kind, self.text, self.style, self.formula = kind, text, style, formula
@@ -98,6 +99,10 @@ class Package:
             if local(element.tag) == "workbookView":
                 self.active = int(element.get("activeTab", "0"))
                 break
+        self.full_calc_on_load = any(
+            local(element.tag) == "calcPr" and
+            (element.get("fullCalcOnLoad") or "").strip() in ("1", "true")
+            for element in workbook.iter())
         self.strings = []
         strings_part = next((part for part in relationships.values()
                              if part.endswith("sharedStrings.xml")), None)
@@ -148,8 +153,9 @@ class Package:
         formula = children.get("f")
         formula_text = formula.text if formula is not None else None
         style = c.get("s")
-        if formula is not None and value is None:
-            return Cell("no-result", "", style, formula_text)
+        if formula is not None and (value is None or self.full_calc_on_load):
+            # What was saved, if anything, is kept as the text: a placeholder, not a result.
+            return Cell("no-result", value_text or "", style, formula_text)
         if kind == "s":
             return Cell("text", self.strings[int(value_text)], style, formula_text)
         if kind == "inlineStr":

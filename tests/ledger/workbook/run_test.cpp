@@ -69,7 +69,10 @@ TEST(WorkbookRun, PaysOnStoredNumbersAndRefusesWhatIsNoNumber) {
   EXPECT_EQ(cell("G5"), "");
   EXPECT_NE(cell("H5").find(">单价是错误值：#DIV/0!；数量是逻辑值：TRUE<"), std::string::npos)
       << cell("H5");
-  EXPECT_NE(cell("H6").find(">单价的公式没有保存结果"), std::string::npos) << cell("H6");
+  EXPECT_NE(cell("H6").find(">单价的公式没有可用的计算结果（在电子表格程序中按 Ctrl+Shift+F9 "
+                            "全部重新计算后保存）"),
+            std::string::npos)
+      << cell("H6");
   EXPECT_NE(cell("H6").find("；数量是空的<"), std::string::npos) << cell("H6");
   // The working of a row the rule computed, in its own inline string.
   EXPECT_NE(cell("I2").find(">正规·商超·S1-S3·新客户：(0.035 - 0.028) × 150000 × 0.3 = 315<"),

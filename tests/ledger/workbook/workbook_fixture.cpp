@@ -165,12 +165,12 @@ std::string DataRow(int row, const std::string& price, const std::string& quanti
 }
 
 const ledger::HeaderTest& TheLedgersHeaderTest() {
-  static const ledger::LedgerHeaderTest header("销售员");
+  static const ledger::LedgerHeaderTest header("销售员", false);
   return header;
 }
 
 const ledger::HeaderTest& GroupedBySalesLevel() {
-  static const ledger::LedgerHeaderTest header("销售类型");
+  static const ledger::LedgerHeaderTest header("销售类型", false);
   return header;
 }
 
@@ -194,7 +194,7 @@ RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string
     }
     outcome.rows.push_back(std::move(copy));
     if (!headerFound) {
-      if (!headerTest.IsHeader(row, ledger::Encoding::kUtf8)) {
+      if (!headerTest.Examine(row, ledger::Encoding::kUtf8).IsHeader()) {
         table->KeepRow();
         continue;
       }

@@ -147,32 +147,38 @@ TEST(WorkbookWriting, FillsResultColumnsInsideTheRowsCells) {
   EXPECT_EQ(sheet->content, expected);
 }
 
-// A sheet without a dimension: the new columns go after the last column any cell or merged
-// range reaches, found by reading the sheet through first.
-TEST(WorkbookWriting, PlacesNewColumnsAfterTheLastUsedColumnWithoutADimension) {
+// A sheet without a dimension: the new columns go after every cell up to the header (a title
+// row's included); a cell further right below the header is not in their way and stays.
+TEST(WorkbookWriting, PlacesNewColumnsAfterEveryCellUpToTheHeaderWithoutADimension) {
   struct Case {
     const char* what;
-    std::string tail;
+    std::string firstRow;
     std::string lastRow;
     const char* firstNew;
   };
   const std::vector<Case> cases = {
-      {"a cell far right below the header", "", R"(<row r="9"><c r="K9"><v>1</v></c></row>)", "L"},
-      {"a merged range", R"(<mergeCells count="1"><mergeCell ref="A8:M8"/></mergeCells>)", "", "N"},
       {"the header's own columns", "", "", "G"},
+      {"a cell far right below the header", "", R"(<row r="9"><c r="K9"><v>1</v></c></row>)", "G"},
+      {"a title cell far right above the header", R"(<row r="1"><c r="K1"><v>1</v></c></row>)", "",
+       "L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string rows = HeaderRow(1) + DataRow(2, "5") + c.lastRow;
+    const int header = c.firstRow.empty() ? 1 : 2;
+    const std::string rows = c.firstRow + HeaderRow(header) + DataRow(header + 1, "5") + c.lastRow;
     const RunOutcome outcome =
-        RunWorkbook(MakeWorkbook({.sheets = {{"台账", SheetXml(rows, "", c.tail)}}}));
+        RunWorkbook(MakeWorkbook({.sheets = {{"台账", SheetXml(rows, "")}}}));
     const auto entries = ReadZip(outcome.output);
     const StoredEntry* sheet = FindEntry(entries, "xl/worksheets/sheet1.xml");
     ASSERT_NE(sheet, nullptr);
-    EXPECT_NE(sheet->content.find(Inline(std::string(c.firstNew) + "1", "个提")),
+    const std::string firstNew = c.firstNew;
+    EXPECT_NE(sheet->content.find(Inline(firstNew + std::to_string(header), "个提")),
               std::string::npos);
-    EXPECT_NE(sheet->content.find("<c r=\"" + std::string(c.firstNew) + "2\"><v>5</v></c>"),
-              std::string::npos);
+    EXPECT_NE(
+        sheet->content.find("<c r=\"" + firstNew + std::to_string(header + 1) + "\"><v>5</v></c>"),
+        std::string::npos);
+    EXPECT_EQ(sheet->content.find("<c r=\"K9\"><v>1</v></c>") != std::string::npos,
+              !c.lastRow.empty());
   }
 }
 

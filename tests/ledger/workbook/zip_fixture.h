@@ -11,6 +11,14 @@ namespace quorvane::testing {
 // of the minizip code under test: what a test checks of an output is read the way any other
 // program would read it.
 
+// An entry's data already packed: a part too large to hold whole in a test, deflated as it is
+// made (RepeatedPart).
+struct PackedData {
+  std::string packed{};
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
 struct FixtureEntry {
   std::string name{};
   std::string content{};
@@ -18,7 +26,16 @@ struct FixtureEntry {
   std::uint32_t dosDate = 0x5A8C6000;  // 2025-04-12 12:00
   std::uint32_t externalAttributes = 0;
   std::string extra{};  // in both headers
+  // As NPOI writes every entry: both sizes 0xFFFFFFFF in the headers, the real ones in a ZIP64
+  // extra field.
+  bool zip64 = false;
+  std::optional<PackedData> packed{};  // instead of `content`
 };
+
+// `head`, then `unit` `count` times, then `tail`, deflated piece by piece at zlib's level 1:
+// parts of hundreds of megabytes that take a few in the package.
+PackedData RepeatedPart(const std::string& head, const std::string& unit, std::uint64_t count,
+                        const std::string& tail);
 
 // A zip package of the entries, in order.
 std::string MakeZip(const std::vector<FixtureEntry>& entries);

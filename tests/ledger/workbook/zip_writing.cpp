@@ -30,44 +30,100 @@ std::string RawDeflate(const std::string& data, int level) {
   return out;
 }
 
+PackedData RepeatedPart(const std::string& head, const std::string& unit, std::uint64_t count,
+                        const std::string& tail) {
+  PackedData data;
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  data.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  std::string block;
+  while (block.size() < (1u << 20) && count > 0) {
+    block += unit;
+    --count;
+  }
+  const std::uint64_t blocks = block.empty() ? 0 : count / (block.size() / unit.size());
+  std::uint64_t rest = block.empty() ? 0 : count % (block.size() / unit.size());
+  std::string restBlock;
+  while (rest-- > 0) {
+    restBlock += unit;
+  }
+  std::string out(1 << 16, '\0');
+  const auto feed = [&](const std::string& bytes, int flush) {
+    data.crc = static_cast<std::uint32_t>(
+        crc32_z(data.crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    data.size += bytes.size();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      data.packed.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  for (std::uint64_t i = 0; i < blocks; ++i) {
+    feed(block, Z_NO_FLUSH);
+  }
+  feed(restBlock, Z_NO_FLUSH);
+  feed(tail, Z_FINISH);
+  deflateEnd(&z);
+  return data;
+}
+
 std::string MakeZip(const std::vector<FixtureEntry>& entries) {
   std::string zip;
   std::string directory;
   for (const FixtureEntry& entry : entries) {
-    const std::string packed = entry.deflate ? RawDeflate(entry.content) : entry.content;
-    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()),
-                           static_cast<uInt>(entry.content.size()));
+    const bool deflated = entry.packed || entry.deflate;
+    const std::string packed = entry.packed    ? entry.packed->packed
+                               : entry.deflate ? RawDeflate(entry.content)
+                                               : entry.content;
+    const auto crc = entry.packed ? entry.packed->crc
+                                  : crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()),
+                                          static_cast<uInt>(entry.content.size()));
+    const std::uint64_t size = entry.packed ? entry.packed->size : entry.content.size();
     const std::uint64_t offset = zip.size();
-    const int method = entry.deflate ? 8 : 0;
+    const int method = deflated ? 8 : 0;
+    std::string extra = entry.extra;
+    if (entry.zip64) {
+      Put(extra, 0x0001, 2);
+      Put(extra, 16, 2);
+      Put(extra, size, 8);
+      Put(extra, packed.size(), 8);
+    }
+    const std::uint64_t shownPacked = entry.zip64 ? 0xFFFFFFFFu : packed.size();
+    const std::uint64_t shownSize = entry.zip64 ? 0xFFFFFFFFu : size;
+    const std::uint64_t version = entry.zip64 ? 45 : 20;
     Put(zip, 0x04034b50, 4);
-    Put(zip, 20, 2);
+    Put(zip, version, 2);
     Put(zip, 0, 2);
     Put(zip, static_cast<std::uint64_t>(method), 2);
     Put(zip, entry.dosDate, 4);
     Put(zip, crc, 4);
-    Put(zip, packed.size(), 4);
-    Put(zip, entry.content.size(), 4);
+    Put(zip, shownPacked, 4);
+    Put(zip, shownSize, 4);
     Put(zip, entry.name.size(), 2);
-    Put(zip, entry.extra.size(), 2);
-    zip += entry.name + entry.extra + packed;
+    Put(zip, extra.size(), 2);
+    zip += entry.name + extra + packed;
 
     Put(directory, 0x02014b50, 4);
-    Put(directory, 20, 2);
-    Put(directory, 20, 2);
+    Put(directory, version, 2);
+    Put(directory, version, 2);
     Put(directory, 0, 2);
     Put(directory, static_cast<std::uint64_t>(method), 2);
     Put(directory, entry.dosDate, 4);
     Put(directory, crc, 4);
-    Put(directory, packed.size(), 4);
-    Put(directory, entry.content.size(), 4);
+    Put(directory, shownPacked, 4);
+    Put(directory, shownSize, 4);
     Put(directory, entry.name.size(), 2);
-    Put(directory, entry.extra.size(), 2);
+    Put(directory, extra.size(), 2);
     Put(directory, 0, 2);
     Put(directory, 0, 2);
     Put(directory, 0, 2);
     Put(directory, entry.externalAttributes, 4);
     Put(directory, offset, 4);
-    directory += entry.name + entry.extra;
+    directory += entry.name + extra;
   }
   const std::uint64_t directoryOffset = zip.size();
   zip += directory;

@@ -1,0 +1,454 @@
+// Workbooks as other real programs write them, and as an adversary makes them: one table, one
+// row per behaviour, each run through the whole ledger (ProcessLedger, as the command calls it).
+// A row expects a refusal (words of its message) or a written package, which it checks; every
+// written package is checked besides for what holds of any output: each part that was rewritten
+// or added is well-formed, namespace-valid XML, and a run over the output writes the same bytes.
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calc/commission.h"
+#include "ledger/ledger.h"
+#include "tests/ledger/memory_io.h"
+#include "tests/ledger/workbook/workbook_fixture.h"
+#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/support/table_form.h"
+
+namespace quorvane::testing {
+namespace {
+
+const std::string kMain = kMainNamespace;
+const std::string kRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string kSheetPart = "xl/worksheets/sheet1.xml";
+
+// ---------------------------------------------------------------------------------------------
+// XML as a namespace-aware reader sees it.
+// ---------------------------------------------------------------------------------------------
+
+struct Element {
+  std::string name;                               // "{namespace}local"
+  std::map<std::string, std::string> attributes;  // the same, "local" without a namespace
+  std::string text;                               // the character data directly inside
+  int depth = 0;
+};
+
+// The elements of a part in document order, read by expat with namespace processing; a part that
+// is not well-formed or uses an undeclared prefix gives the reason in `problem`.
+std::vector<Element> ReadElements(const std::string& xml, std::string& problem) {
+  struct State {
+    std::vector<Element> elements;
+    std::vector<std::size_t> open;
+  } state;
+  XML_Parser parser = XML_ParserCreateNS("UTF-8", '}');
+  const auto name = [](const char* qualified) {
+    const std::string text = qualified;
+    return text.find('}') == std::string::npos ? text : "{" + text;
+  };
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const char* element, const char** attributes) {
+        auto& s = *static_cast<State*>(data);
+        const auto qualified = [](const char* n) {
+          const std::string text = n;
+          return text.find('}') == std::string::npos ? text : "{" + text;
+        };
+        Element e{qualified(element), {}, {}, static_cast<int>(s.open.size()) + 1};
+        for (const char** a = attributes; *a != nullptr; a += 2) {
+          e.attributes[qualified(a[0])] = a[1];
+        }
+        s.open.push_back(s.elements.size());
+        s.elements.push_back(std::move(e));
+      },
+      [](void* data, const char*) { static_cast<State*>(data)->open.pop_back(); });
+  XML_SetCharacterDataHandler(parser, [](void* data, const char* text, int length) {
+    auto& s = *static_cast<State*>(data);
+    if (!s.open.empty()) {
+      s.elements[s.open.back()].text.append(text, static_cast<std::size_t>(length));
+    }
+  });
+  if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) != XML_STATUS_OK) {
+    problem = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+              std::to_string(XML_GetCurrentLineNumber(parser));
+  }
+  XML_ParserFree(parser);
+  (void)name;
+  return state.elements;
+}
+
+bool IsXmlPart(const std::string& name) {
+  return name.ends_with(".xml") || name.ends_with(".rels");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A run and what it wrote.
+// ---------------------------------------------------------------------------------------------
+
+struct Outcome {
+  std::string refusal;  // the LedgerError's message; empty when the run wrote a package
+  ledger::LedgerSummary summary;
+  std::string output;
+  std::vector<StoredEntry> entries;
+
+  const std::string& Part(const std::string& name) const {
+    static const std::string kNone;
+    const StoredEntry* entry = FindEntry(entries, name);
+    return entry != nullptr ? entry->content : kNone;
+  }
+  bool Has(const std::string& name) const { return FindEntry(entries, name) != nullptr; }
+
+  // The cell element of `reference` in a sheet part, as written ("" when there is none).
+  std::string Cell(const std::string& reference, const std::string& part = kSheetPart) const {
+    const std::string& xml = Part(part);
+    const std::size_t at = xml.find("<c r=\"" + reference + "\"");
+    if (at == std::string::npos) {
+      return {};
+    }
+    const std::size_t selfClosing = xml.find("/>", at);
+    const std::size_t closing = xml.find("</c>", at);
+    const std::size_t next = xml.find("<c ", at + 1);
+    if (closing == std::string::npos || (selfClosing < closing && selfClosing < next)) {
+      return xml.substr(at, selfClosing + 2 - at);
+    }
+    return xml.substr(at, closing + 4 - at);
+  }
+  // The text a cell shows: its <v>, or its inline string's <t>, as stored.
+  std::string Value(const std::string& reference, const std::string& part = kSheetPart) const {
+    const std::string cell = Cell(reference, part);
+    for (const char* tag : {"<v>", "<t>", "<t xml:space=\"preserve\">"}) {
+      const std::size_t at = cell.find(tag);
+      if (at != std::string::npos) {
+        const std::size_t begin = at + std::string(tag).size();
+        return cell.substr(begin, cell.find("</", begin) - begin);
+      }
+    }
+    return {};
+  }
+};
+
+Outcome RunLedger(const std::string& package, const ledger::LedgerOptions& options = {}) {
+  Outcome outcome;
+  MemorySource source(package);
+  MemorySink sink;
+  try {
+    outcome.summary = ledger::ProcessLedger(source, {sink, nullptr}, options);
+  } catch (const ledger::LedgerError& error) {
+    outcome.refusal = error.what();
+    return outcome;
+  }
+  outcome.output = sink.bytes();
+  outcome.entries = ReadZip(outcome.output);
+  return outcome;
+}
+
+// What holds of every package written: the parts it rewrote or added are namespace-valid XML
+// where the input's were, and a second run gives the same bytes.
+void CheckWritten(const std::string& input, const Outcome& outcome,
+                  const ledger::LedgerOptions& options) {
+  const auto before = ReadZip(input);
+  for (const StoredEntry& entry : outcome.entries) {
+    const StoredEntry* original = FindEntry(before, entry.name);
+    if (!IsXmlPart(entry.name) || (original != nullptr && original->content == entry.content)) {
+      continue;
+    }
+    std::string problem;
+    if (original != nullptr) {
+      ReadElements(original->content, problem);
+    }
+    if (problem.empty()) {
+      ReadElements(entry.content, problem);
+      EXPECT_EQ(problem, "") << entry.name << " as written:\n" << entry.content.substr(0, 3000);
+    }
+  }
+  const Outcome again = RunLedger(outcome.output, options);
+  EXPECT_EQ(again.refusal, "") << "a run over the output";
+  EXPECT_TRUE(again.output == outcome.output) << "a run over the output wrote other bytes";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The packages.
+// ---------------------------------------------------------------------------------------------
+
+std::string Inline(const std::string& reference, const std::string& text,
+                   const std::string& attributes = "") {
+  return "<c r=\"" + reference + "\"" + attributes + " t=\"inlineStr\"><is><t>" + text +
+         "</t></is></c>";
+}
+
+std::string Number(const std::string& reference, const std::string& value) {
+  return "<c r=\"" + reference + "\"><v>" + value + "</v></c>";
+}
+
+// A sale under 正规·商超·S1-S3·新客户 in row `row`, columns A-F, then `more` cells.
+std::string Sale(int row, const std::string& price = "10", const std::string& more = "") {
+  const std::string n = std::to_string(row);
+  return "<row r=\"" + n + "\">" + Inline("A" + n, "正规") + Inline("B" + n, "商超") +
+         Inline("C" + n, "S1") + Inline("D" + n, "新客户") + Number("E" + n, price) +
+         Number("F" + n, "100") + more + "</row>";
+}
+
+std::string WindowResult(const std::string& price, const std::string& quantity = "100") {
+  TableForm form("5713", Inputs(price, quantity));
+  OnCalculateClicked(form);
+  return form.Text(Control::编辑框4);
+}
+
+std::vector<FixtureEntry> Entries(const std::string& sheet,
+                                  const std::vector<std::string>& sharedStrings = {}) {
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", sheet}};
+  layout.sharedStrings = sharedStrings;
+  return WorkbookEntries(layout);
+}
+
+FixtureEntry& PartOf(std::vector<FixtureEntry>& entries, const std::string& name) {
+  for (FixtureEntry& entry : entries) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  throw std::logic_error("no part " + name);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) {
+    throw std::logic_error("no " + from);
+  }
+  return text.replace(at, from.size(), to);
+}
+
+// A ledger with a 销售员 column (G), so that the run adds a totals sheet.
+std::string SheetWithSalespeople(const std::string& second = "周晓岚") {
+  return SheetXml(HeaderRow(1, {"销售员"}) + Sale(2, "10", Inline("G2", "林子墨")) +
+                      Sale(3, "12", Inline("G3", second)),
+                  "A1:G3");
+}
+
+// The workbook part with its sheets written as `sheets` under the root `root` (both whole
+// elements' openings, with the namespaces they declare).
+std::string WorkbookPart(const std::string& root, const std::string& rootEnd,
+                         const std::string& sheets) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + root + sheets +
+         rootEnd;
+}
+
+// The new totals sheet is listed in the workbook part (in the main namespace, its r:id in the
+// relationships namespace) and its relationship leads to a part in the package.
+void CheckTotalsSheetListed(const Outcome& outcome) {
+  std::string problem;
+  const auto elements = ReadElements(outcome.Part("xl/workbook.xml"), problem);
+  ASSERT_EQ(problem, "");
+  std::string id;
+  for (const Element& e : elements) {
+    if (e.name == "{" + kMain + "}sheet" && e.attributes.count("name") != 0 &&
+        e.attributes.at("name") == "汇总") {
+      id = e.attributes.count("{" + kRelationships + "}id")
+               ? e.attributes.at("{" + kRelationships + "}id")
+               : "";
+    }
+  }
+  ASSERT_NE(id, "") << outcome.Part("xl/workbook.xml");
+  const auto relationships = ReadElements(outcome.Part("xl/_rels/workbook.xml.rels"), problem);
+  std::string target;
+  for (const Element& e : relationships) {
+    if (e.attributes.count("Id") != 0 && e.attributes.at("Id") == id) {
+      target = e.attributes.at("Target");
+    }
+  }
+  EXPECT_TRUE(outcome.Has("xl/" + target)) << target;
+}
+
+struct Row {
+  std::string behaviour;
+  std::function<std::string()> package;
+  std::string refusal;  // words of the refusal; empty when the run must write a package
+  std::function<void(const Outcome&)> check = nullptr;
+  ledger::LedgerOptions options = {};
+};
+
+std::vector<Row> Table() {
+  std::vector<Row> rows;
+
+  // Namespace prefixes: the relationships prefix declared on each <sheet> (openpyxl, so pandas),
+  // under any name, and a prefixed main namespace.
+  for (const std::string prefix : {"r", "ns", "relationships"}) {
+    rows.push_back({"the relationships prefix “" + prefix + "” declared on each sheet",
+                    [prefix] {
+                      auto entries = Entries(SheetWithSalespeople());
+                      PartOf(entries, "xl/workbook.xml").content = WorkbookPart(
+                          "<workbook xmlns=\"" + kMain + "\"><sheets>", "</sheets></workbook>",
+                          "<sheet xmlns:" + prefix + "=\"" + kRelationships +
+                              "\" name=\"台账\" sheetId=\"1\" " + prefix + ":id=\"rId1\"/>");
+                      return MakeZip(entries);
+                    },
+                    "", CheckTotalsSheetListed});
+  }
+  rows.push_back({"a prefixed main namespace declared on each sheet",
+                  [] {
+                    auto entries = Entries(SheetWithSalespeople());
+                    PartOf(entries, "xl/workbook.xml").content = WorkbookPart(
+                        "<x:workbook xmlns:x=\"" + kMain + "\"><x:sheets>",
+                        "</x:sheets></x:workbook>",
+                        "<y:sheet xmlns:y=\"" + kMain + "\" xmlns:r=\"" + kRelationships +
+                            "\" name=\"台账\" sheetId=\"1\" r:id=\"rId1\"/>");
+                    return MakeZip(entries);
+                  },
+                  "", CheckTotalsSheetListed});
+
+  // Characters XML forbids, in a cell the 提示 quotes and in a name of the totals.
+  rows.push_back({"a 提示 that quotes U+FFFF",
+                  [] {
+                    const std::string sale =
+                        Replaced(Sale(2), Inline("C2", "S1"), Inline("C2", "S_xFFFF_"));
+                    return MakeZip(Entries(SheetXml(HeaderRow(1) + sale, "A1:F2")));
+                  },
+                  "",
+                  [](const Outcome& o) {
+                    EXPECT_EQ(o.Value("H2"), "销售类型无法识别：S_xFFFF_") << o.Cell("H2");
+                  }});
+  rows.push_back({"a salesperson named with U+FFFE in the totals",
+                  [] { return MakeZip(Entries(SheetWithSalespeople("张_xFFFE_伟"))); }, "",
+                  [](const Outcome& o) {
+                    EXPECT_NE(o.Part("xl/worksheets/sheet2.xml").find(">张_xFFFE_伟<"),
+                              std::string::npos);
+                  }});
+
+  // A cell that is not ours is never covered.
+  rows.push_back({"a note beyond a dimension that understates the sheet",
+                  [] {
+                    return MakeZip(Entries(SheetXml(
+                        HeaderRow(1) + Sale(2, "10", Inline("G2", "备忘：勿删")), "A1:F2")));
+                  },
+                  "G2"});
+  rows.push_back(
+      {"a cell above the header beyond the dimension",
+       [] {
+         return MakeZip(Entries(SheetXml(
+             "<row r=\"1\">" + Inline("J1", "核对") + "</row>" + HeaderRow(2) + Sale(3), "A1:F3")));
+       },
+       "",
+       [](const Outcome& o) {
+         EXPECT_EQ(o.Value("K2"), "个提");
+         EXPECT_EQ(o.Value("K3"), WindowResult("10"));
+         EXPECT_EQ(o.Value("J1"), "核对");
+       }});
+  rows.push_back(
+      {"an empty styled cell where a new column goes",
+       [] {
+         return MakeZip(
+             Entries(SheetXml(HeaderRow(1) + Sale(2, "10", "<c r=\"G2\" s=\"2\"/>"), "A1:F2")));
+       },
+       "",
+       [](const Outcome& o) {
+         EXPECT_EQ(o.Cell("G2"), "<c r=\"G2\" s=\"2\"><v>" + WindowResult("10") + "</v></c>");
+       }});
+  rows.push_back({"a merged range over a new column below the header",
+                  [] {
+                    return MakeZip(Entries(SheetXml(
+                        HeaderRow(1) + Sale(2), "A1:F2",
+                        "<mergeCells count=\"1\"><mergeCell ref=\"G2:H2\"/></mergeCells>")));
+                  },
+                  "G2:H2"});
+  rows.push_back(
+      {"a sheet that uses the last column",
+       [] {
+         return MakeZip(Entries(
+             SheetXml(Replaced(HeaderRow(1), "</row>", Inline("XFD1", "备注") + "</row>") + Sale(2),
+                      "A1:XFD2")));
+       },
+       "XFD"});
+
+  // A row in the wrong place.
+  rows.push_back({"a row whose cells name another row",
+                  [] {
+                    std::string sale = Sale(5);
+                    sale = Replaced(sale, "<row r=\"5\">", "<row r=\"2\">");
+                    return MakeZip(Entries(SheetXml(HeaderRow(1) + sale, "A1:F5")));
+                  },
+                  "A5"});
+  rows.push_back({"rows without a number whose cells carry references",
+                  [] {
+                    std::string sale = Replaced(Sale(5), "<row r=\"5\">", "<row>");
+                    return MakeZip(Entries(SheetXml(HeaderRow(1) + sale, "A1:F5")));
+                  },
+                  "",
+                  [](const Outcome& o) {
+                    EXPECT_EQ(o.Value("G5"), WindowResult("10"));
+                    EXPECT_EQ(o.Cell("G2"), "");
+                  }});
+
+  // Formulas in our columns.
+  const auto filledDown = [](const std::string& fourth) {
+    std::string sheetRows = Replaced(HeaderRow(1), "</row>", Inline("G1", "个提") + "</row>");
+    sheetRows += Sale(
+        2, "10", "<c r=\"G2\"><f t=\"shared\" ref=\"G2:G5\" si=\"0\">E2*F2</f><v>1000</v></c>");
+    sheetRows += Sale(3, "10", "<c r=\"G3\"><f t=\"shared\" si=\"0\"/><v>1000</v></c>");
+    sheetRows += fourth;
+    sheetRows += Sale(5, "10", "<c r=\"G5\"><f t=\"shared\" si=\"0\"/><v>1000</v></c>");
+    auto entries = Entries(SheetXml(sheetRows, "A1:G5"));
+    entries.push_back(
+        {.name = "xl/calcChain.xml",
+         .content = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<calcChain "
+                    "xmlns=\"" +
+                    kMain +
+                    "\"><c r=\"G2\" i=\"1\"/><c r=\"G3\"/><c r=\"G4\"/><c r=\"G5\"/></calcChain>"});
+    PartOf(entries, "xl/_rels/workbook.xml.rels").content =
+        Replaced(PartOf(entries, "xl/_rels/workbook.xml.rels").content, "</Relationships>",
+                 "<Relationship Id=\"rId9\" Type=\"" + kRelationships +
+                     "/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+    PartOf(entries, "[Content_Types].xml").content =
+        Replaced(PartOf(entries, "[Content_Types].xml").content, "</Types>",
+                 "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+    return MakeZip(entries);
+  };
+  rows.push_back(
+      {"个提 filled down with a shared formula",
+       [filledDown] {
+         return filledDown(Sale(4, "10", "<c r=\"G4\"><f t=\"shared\" si=\"0\"/><v>1000</v></c>"));
+       },
+       "",
+       [](const Outcome& o) {
+         EXPECT_EQ(o.Cell("G2"), "<c r=\"G2\"><v>" + WindowResult("10") + "</v></c>");
+         EXPECT_EQ(o.Cell("G4"), "<c r=\"G4\"><v>" + WindowResult("10") + "</v></c>");
+         EXPECT_FALSE(o.Has("xl/calcChain.xml"));
+         EXPECT_EQ(o.Part("xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+         EXPECT_EQ(o.Part("[Content_Types].xml").find("calcChain"), std::string::npos);
+       }});
+  rows.push_back({"a shared formula in 个提 that reaches a total row",
+                  [filledDown] {
+                    return filledDown(
+                        "<row r=\"4\">" + Inline("A4", "合计") +
+                        "<c r=\"G4\"><f t=\"shared\" si=\"0\"/><v>1000</v></c></row>");
+                  },
+                  "G4"});
+
+  return rows;
+}
+
+TEST(OddPackages, EachIsReadAsSpreadsheetsReadItOrRefused) {
+  for (const Row& row : Table()) {
+    SCOPED_TRACE(row.behaviour);
+    const std::string package = row.package();
+    const Outcome outcome = RunLedger(package, row.options);
+    if (!row.refusal.empty()) {
+      EXPECT_NE(outcome.refusal.find(row.refusal), std::string::npos)
+          << "refused with: " << outcome.refusal;
+      continue;
+    }
+    ASSERT_EQ(outcome.refusal, "");
+    if (row.check) {
+      row.check(outcome);
+    }
+    CheckWritten(package, outcome, row.options);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
