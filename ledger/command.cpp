@@ -159,7 +159,8 @@ class ProgressLine {
 };
 
 std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
-                        const std::string& outputName, const std::string& totalsName) {
+                        const std::string& outputName, const std::string& totalsName,
+                        bool totalsNamed) {
   std::string text = summary.description + "，表头在第 " + std::to_string(summary.headerRow) +
                      " 行\n读取 " + WithSeparators(summary.rowsRead) + " 行：算出 " +
                      WithSeparators(summary.computed) + " 行，带提示 " +
@@ -172,13 +173,17 @@ std::string SummaryText(const LedgerSummary& summary, Clock::duration elapsed,
     text += summary.withMessage > summary.firstMessageRows.size() ? " 行等）" : " 行）";
   }
   if (summary.grouped) {
-    text +=
-        "\n销售员 " + WithSeparators(summary.salespeople) + " 人，个提合计 " + summary.grandTotal;
+    text += "\n按“" + summary.groupColumn + "”汇总 " + WithSeparators(summary.groups) +
+            " 组，个提合计 " + summary.grandTotal;
     if (!summary.totalsWritten) {
       text += "（没有写出汇总：输出到标准输出或特殊文件时，请用 --totals 指定汇总文件）";
     } else if (!totalsName.empty()) {
       text += "\n汇总：" + totalsName;
     }
+  }
+  if (!summary.grouped && totalsNamed) {
+    text += "\n没有汇总：表头里没有“" + summary.groupColumn +
+            "”这一列，无法分组（--totals 的文件没有写出）";
   }
   text += "\n用时 " + Seconds(elapsed) + " 秒\n输出：" + outputName + "\n";
   return text;
@@ -254,7 +259,8 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
       if (!options.quiet && console.IsInteractive()) {
         ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
       }
-      summary = ProcessLedger(input, {output, openTotals, toStandardOutput}, ledgerOptions);
+      summary = ProcessLedger(
+          input, {output, openTotals, toStandardOutput, options.totals.has_value()}, ledgerOptions);
     }
     CommitLedgerAndTotals(output, totals, console);
   } catch (...) {
@@ -262,9 +268,9 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
                        (totals && totals->WritesDirectly() && totals->HasWritten());
     throw;
   }
-  console.Write(SummaryText(summary, Clock::now() - start,
-                            toStandardOutput ? "标准输出" : Utf8FromPath(outputPath),
-                            totals ? Utf8FromPath(*totalsPath) : std::string()));
+  console.Write(SummaryText(
+      summary, Clock::now() - start, toStandardOutput ? "标准输出" : Utf8FromPath(outputPath),
+      totals ? Utf8FromPath(*totalsPath) : std::string(), options.totals.has_value()));
   return summary.withMessage == 0 ? kAllRowsComputed : kSomeRowsHaveMessages;
 }
 

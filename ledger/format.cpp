@@ -36,6 +36,11 @@ std::unique_ptr<Table> OpenTable(ByteSource& input, const TableOutputs& outputs,
     if (outputs.standardOutput) {
       throw LedgerError("工作簿不能写到标准输出：请用 -o 给出输出的文件名");
     }
+    if (outputs.totalsNamed) {
+      throw LedgerError(
+          "工作簿的汇总写在它自己的“汇总”工作表里，不另写文件：--totals 只用于 CSV 台账，"
+          "请去掉 --totals 再试");
+    }
     outputs.ledger.RequireRandomAccess();
     return OpenWorkbook(input, outputs.ledger, options.sheet, header);
   }

@@ -24,6 +24,9 @@ struct TableOutputs {
   std::function<ByteSink*()> totals;
   // The ledger goes to standard output: CSV only, as a workbook cannot be written as a stream.
   bool standardOutput = false;
+  // The user named the totals file (--totals): CSV only, as a workbook's totals are a sheet of
+  // its own.
+  bool totalsNamed = false;
 };
 
 // The table of the ledger in `input`, told by its first bytes: a workbook (a zip package), UTF-16

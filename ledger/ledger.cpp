@@ -124,10 +124,10 @@ class LedgerRun {
                         "单价、数量");
     }
     if (totals_) {
-      summary_.salespeople = totals_->salespeople();
+      summary_.groups = totals_->groups();
       summary_.grandTotal = totals_->GrandTotal();
     }
-    summary_.totalsWritten = table_.Finish(totals_ ? &totals_->Table() : nullptr);
+    summary_.totalsWritten = table_.Finish(totals_ ? &*totals_ : nullptr);
     return summary_;
   }
 
@@ -147,6 +147,7 @@ class LedgerRun {
       throw LedgerError("表头里没有“" + *options_.groupBy + "”这一列（--group-by 指定的）");
     }
     summary_.grouped = places_.At(Column::kSalesperson).has_value();
+    summary_.groupColumn = options_.groupBy.value_or(std::string(kDefaultGroupColumn));
     if (summary_.grouped) {
       totals_.emplace(texts_.encoding, texts_.Name(Column::kSalesperson));
     }

@@ -39,8 +39,9 @@ struct LedgerSummary {
   // The totals, when the header has the column they are grouped by.
   bool grouped = false;
   bool totalsWritten = false;
-  std::uint64_t salespeople = 0;
-  std::string grandTotal;  // the exact sum of every usable 个提 (UTF-8)
+  std::string groupColumn;   // the column the totals are grouped by (UTF-8)
+  std::uint64_t groups = 0;  // its different values (the rows without one are none)
+  std::string grandTotal;    // the exact sum of every usable 个提 (UTF-8)
 };
 
 // Reads a sales ledger from `input` (CSV or a workbook, told by its content) and writes it to

@@ -59,12 +59,18 @@ struct OutputCell {
 };
 
 // The totals that go beside the ledger: a small table of its own, header first, written as a
-// second CSV file or as a sheet of the workbook. Texts in the table's encoding.
-struct TotalsTable {
-  struct Row {
-    std::vector<OutputCell> cells;  // columns from 0, in order
-  };
-  std::vector<Row> rows;
+// second CSV file or as a sheet of the workbook. Its rows are made one at a time as they are
+// written (a ledger grouped by a column of many values has many), texts in the table's
+// encoding.
+class TotalsTable {
+ public:
+  virtual std::size_t rowCount() const = 0;
+  // The cells of row `index` (0 is the header), columns from 0 in order; valid until the next
+  // call.
+  virtual std::span<const OutputCell> Row(std::size_t index) const = 0;
+
+ protected:
+  ~TotalsTable() = default;
 };
 
 // How many rows from the top the header may be found in; rows above it (a title, a date, a

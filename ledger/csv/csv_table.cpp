@@ -175,14 +175,19 @@ class CsvTable final : public Table {
       sink = utf16.get();
     }
     std::string text = bom_ ? std::string(kUtf8Bom) : std::string();
-    for (const TotalsTable::Row& row : totals->rows) {
-      for (std::size_t i = 0; i < row.cells.size(); ++i) {
+    for (std::size_t index = 0; index < totals->rowCount(); ++index) {
+      const std::span<const OutputCell> cells = totals->Row(index);
+      for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) {
           text += separator_;
         }
-        AppendCsvField(text, row.cells[i].text, separator_);
+        AppendCsvField(text, cells[i].text, separator_);
       }
       text += lineBreak_;
+      if (text.size() >= kFlushSize) {
+        sink->Write(text);
+        text.clear();
+      }
     }
     sink->Write(text);
     return true;

@@ -25,26 +25,25 @@ std::size_t ColumnWidth(std::string_view text) {
 
 }  // namespace
 
-std::string TotalsSheetXml(const TotalsTable& totals, bool strict) {
-  std::size_t lastColumn = 0;
-  for (const TotalsTable::Row& row : totals.rows) {
-    for (const OutputCell& cell : row.cells) {
-      lastColumn = std::max(lastColumn, cell.column);
-    }
-  }
-  const std::uint64_t rows = std::max<std::uint64_t>(totals.rows.size(), 1);
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"";
-  xml += strict ? "http://purl.oclc.org/ooxml/spreadsheetml/main"
-                : "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-  xml += "\"><dimension ref=\"A1:" + CellName(lastColumn, rows) + "\"/>";
-  // Columns wide enough for their texts, so that a sum is shown with every digit it has.
-  std::vector<std::size_t> widths(lastColumn + 1, 10);
-  for (const TotalsTable::Row& row : totals.rows) {
-    for (const OutputCell& cell : row.cells) {
+void WriteTotalsSheet(const TotalsTable& totals, bool strict, ZipWriter& writer,
+                      const ZipEntry& like) {
+  // The widths first, from every row's texts; then the rows.
+  std::vector<std::size_t> widths;
+  for (std::size_t i = 0; i < totals.rowCount(); ++i) {
+    for (const OutputCell& cell : totals.Row(i)) {
+      if (cell.column >= widths.size()) {
+        widths.resize(cell.column + 1, 10);
+      }
       widths[cell.column] = std::max(widths[cell.column], ColumnWidth(cell.text));
     }
   }
+  const std::size_t lastColumn = widths.empty() ? 0 : widths.size() - 1;
+  const std::uint64_t rows = std::max<std::uint64_t>(totals.rowCount(), 1);
+  DeflatedEntry entry(writer, like);
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"";
+  xml += strict ? kMainStrictNamespace : kMainTransitionalNamespace;
+  xml += "\"><dimension ref=\"A1:" + CellName(lastColumn, rows) + "\"/>";
   xml += "<cols>";
   for (std::size_t column = 0; column < widths.size(); ++column) {
     const std::string index = std::to_string(column + 1);
@@ -52,10 +51,10 @@ std::string TotalsSheetXml(const TotalsTable& totals, bool strict) {
            std::to_string(std::min<std::size_t>(widths[column], 255)) + "\" customWidth=\"1\"/>";
   }
   xml += "</cols><sheetData>";
-  for (std::size_t i = 0; i < totals.rows.size(); ++i) {
+  for (std::size_t i = 0; i < totals.rowCount(); ++i) {
     const std::string number = std::to_string(i + 1);
     xml += "<row r=\"" + number + "\">";
-    for (const OutputCell& cell : totals.rows[i].cells) {
+    for (const OutputCell& cell : totals.Row(i)) {
       if (cell.text.empty()) {
         continue;
       }
@@ -71,9 +70,14 @@ std::string TotalsSheetXml(const TotalsTable& totals, bool strict) {
       }
     }
     xml += "</row>";
+    if (xml.size() >= 256 * 1024) {
+      entry.Write(xml);
+      xml.clear();
+    }
   }
   xml += "</sheetData></worksheet>";
-  return xml;
+  entry.Write(xml);
+  entry.Close();
 }
 
 bool IsTotalsHeader(const TableRow& first, const std::vector<std::string>& header) {

@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "ledger/table.h"
+#include "ledger/workbook/zip_package.h"
 
 namespace quorvane::ledger::workbook {
 
-// The totals as a worksheet part of their own: a cell per OutputCell, numbers as number cells
-// (so that they sum), texts as inline strings, in the workbook's namespace (strict or not).
-std::string TotalsSheetXml(const TotalsTable& totals, bool strict);
+// Writes the totals as a worksheet part of their own, the entry `like` of `writer`: a cell per
+// OutputCell, numbers as number cells (so that they sum), texts as inline strings, in the
+// workbook's namespace (strict or not), columns wide enough to show every text whole. Written
+// as it is made, a row at a time.
+void WriteTotalsSheet(const TotalsTable& totals, bool strict, ZipWriter& writer,
+                      const ZipEntry& like);
 
 // True when a sheet's first row is the totals' header line (and nothing else): a totals sheet
 // of an earlier run.

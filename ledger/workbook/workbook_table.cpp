@@ -490,7 +490,9 @@ class WorkbookTable final : public Table {
                 .CellsKept(zip_, *calcChain_) == 0) {
       DropCalcChain();
     }
-    const std::string totalsXml = totals ? TotalsSheetXml(*totals, info_.strict) : std::string();
+    const auto writeTotals = [&](const ZipEntry& like) {
+      WriteTotalsSheet(*totals, info_.strict, *writer_, like);
+    };
     bool after = false;
     for (const ZipEntry& entry : zip_.entries()) {
       if (&entry == ledgerPart_) {
@@ -504,16 +506,16 @@ class WorkbookTable final : public Table {
       if (&entry == ledgerPart_) {
         after = true;
       } else if (after && &entry == replacedTotals_) {
-        writer_->Add(entry, totalsXml);
+        writeTotals(entry);
       } else if (after) {
         WriteEntry(entry);
       }
     }
     if (replacedBeforeLedger_) {
-      writer_->Add(*replacedTotals_, totalsXml);
+      writeTotals(*replacedTotals_);
     }
     if (addedTotals_) {
-      writer_->Add(*addedTotals_, totalsXml);
+      writeTotals(*addedTotals_);
     }
     writer_->Close(zip_.comment());
     return totals != nullptr;

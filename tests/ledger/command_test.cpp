@@ -187,7 +187,7 @@ TEST_F(LedgerCommandTest, TheTotalsComeWithTheOutputOrNotAtAll) {
   const std::string input = Utf8FromPath(File("台账.csv"));
   EXPECT_EQ(Run({input}), kAllRowsComputed) << console_.errors;
   EXPECT_EQ(ReadFile(File("台账.个提.汇总.csv")), totals);
-  EXPECT_NE(console_.errors.find("销售员 1 人，个提合计 299.16"), std::string::npos)
+  EXPECT_NE(console_.errors.find("按“销售员”汇总 1 组，个提合计 299.16"), std::string::npos)
       << console_.errors;
   EXPECT_NE(console_.errors.find("汇总：" + Utf8FromPath(File("台账.个提.汇总.csv"))),
             std::string::npos)
@@ -220,6 +220,35 @@ TEST_F(LedgerCommandTest, TheTotalsComeWithTheOutputOrNotAtAll) {
   EXPECT_FALSE(fs::exists(File("结果.csv")));
 }
 
+// The totals' options say what they did: the summary names the column the totals are grouped
+// by; --totals over a ledger without that column says that there are none and why; --totals
+// with a workbook, whose totals are a sheet of its own, is refused.
+TEST_F(LedgerCommandTest, TheTotalsOptionsSayWhatTheyDid) {
+  WriteFile(File("台账.csv"), kLedger);
+  const std::string input = Utf8FromPath(File("台账.csv"));
+  EXPECT_EQ(Run({input, "--group-by", "日期"}), kAllRowsComputed);
+  EXPECT_NE(console_.errors.find("按“日期”汇总 1 组，个提合计 299.16"), std::string::npos)
+      << console_.errors;
+  EXPECT_EQ(console_.errors.find("销售员"), std::string::npos) << console_.errors;
+
+  EXPECT_EQ(Run({input, "--totals", Utf8FromPath(File("汇总.csv"))}), kAllRowsComputed);
+  EXPECT_NE(console_.errors.find(
+                "没有汇总：表头里没有“销售员”这一列，无法分组（--totals 的文件没有写出）"),
+            std::string::npos)
+      << console_.errors;
+  EXPECT_FALSE(fs::exists(File("汇总.csv")));
+
+  WriteFile(File("台账.xlsx"), std::string("PK\x03\x04 rest of a package", 25));
+  EXPECT_EQ(Run({Utf8FromPath(File("台账.xlsx")), "--totals", Utf8FromPath(File("汇总.csv"))}),
+            kNothingWritten);
+  EXPECT_NE(console_.errors.find("工作簿的汇总写在它自己的“汇总”工作表里，不另写文件：--totals "
+                                 "只用于 CSV 台账"),
+            std::string::npos)
+      << console_.errors;
+  EXPECT_FALSE(fs::exists(File("台账.个提.xlsx")));
+  EXPECT_FALSE(fs::exists(File("汇总.csv")));
+}
+
 // A workbook is read from its end and written with a look back: not through standard input or
 // output. Totals that have nowhere to go are said to be missing.
 TEST_F(LedgerCommandTest, StandardInputAndOutputAreForCsv) {
@@ -240,7 +269,8 @@ TEST_F(LedgerCommandTest, StandardInputAndOutputAreForCsv) {
             "100\r\n");
   const StandardOutputTo standardOutput(File("标准输出.csv"));
   EXPECT_EQ(Run({Utf8FromPath(File("台账.csv")), "-o", "-"}), kAllRowsComputed);
-  EXPECT_NE(console_.errors.find("销售员 1 人，个提合计 299.16（没有写出汇总"), std::string::npos)
+  EXPECT_NE(console_.errors.find("按“销售员”汇总 1 组，个提合计 299.16（没有写出汇总"),
+            std::string::npos)
       << console_.errors;
 }
 

@@ -511,7 +511,7 @@ TEST(LedgerTotalsTest, EachSalespersonsRowsAreCountedAndSummedExactly) {
             "合计\t5\t2\t299.598\r\n");
   EXPECT_TRUE(outcome.summary.grouped);
   EXPECT_TRUE(outcome.summary.totalsWritten);
-  EXPECT_EQ(outcome.summary.salespeople, 2u);
+  EXPECT_EQ(outcome.summary.groups, 2u);
   EXPECT_EQ(outcome.summary.grandTotal, "299.598");
 
   // Grouped by another column when asked; a column asked for and missing is refused.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/decimal_sum.h"
 #include "tests/support/cp936.h"
 
 namespace quorvane::ledger {
@@ -34,9 +35,9 @@ std::string InEncoding(const std::string& utf8, Encoding encoding) {
 
 void ExpectTable(const TotalsTable& table, const std::vector<ExpectedLine>& expected,
                  Encoding encoding) {
-  ASSERT_EQ(table.rows.size(), expected.size());
+  ASSERT_EQ(table.rowCount(), expected.size());
   for (std::size_t line = 0; line < expected.size(); ++line) {
-    const auto& cells = table.rows[line].cells;
+    const auto cells = table.Row(line);
     ASSERT_EQ(cells.size(), expected[line].size()) << "line " << line;
     for (std::size_t column = 0; column < cells.size(); ++column) {
       SCOPED_TRACE(::testing::Message() << "line " << line << ", column " << column);
@@ -70,10 +71,10 @@ TEST_P(TotalsTest, OneLinePerSalespersonAndTheGrandTotal) {
   for (const LedgerRow& row : rows) {
     totals.AddRow(InEncoding(row.name, encoding), row.computed, row.commission);
   }
-  EXPECT_EQ(totals.salespeople(), 4u);
+  EXPECT_EQ(totals.groups(), 4u);
   EXPECT_EQ(totals.GrandTotal(), "30000000000000000614.92");
   ExpectTable(
-      totals.Table(),
+      totals,
       {
           {{"销售员", false}, {"算出行数", false}, {"带提示行数", false}, {"个提合计", false}},
           {{"林子墨", false}, {"2", true}, {"0", true}, {"613.32", true}},
@@ -86,18 +87,18 @@ TEST_P(TotalsTest, OneLinePerSalespersonAndTheGrandTotal) {
       encoding);
 }
 
-// Nothing but the header and 合计 for a ledger without rows; the table is made afresh each time.
+// Nothing but the header and 合计 for a ledger without rows; the rows are made afresh each time.
 TEST_P(TotalsTest, NoRowsGiveAZeroTotal) {
   const Encoding encoding = GetParam();
   Totals totals(encoding);
-  EXPECT_EQ(totals.salespeople(), 0u);
+  EXPECT_EQ(totals.groups(), 0u);
   EXPECT_EQ(totals.GrandTotal(), "0");
   const std::vector<ExpectedLine> expected = {
       {{"销售员", false}, {"算出行数", false}, {"带提示行数", false}, {"个提合计", false}},
       {{"合计", false}, {"0", true}, {"0", true}, {"0", true}},
   };
-  ExpectTable(totals.Table(), expected, encoding);
-  ExpectTable(totals.Table(), expected, encoding);
+  ExpectTable(totals, expected, encoding);
+  ExpectTable(totals, expected, encoding);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEncodings, TotalsTest,
@@ -122,16 +123,79 @@ TEST(TotalsNames, ManySalespeopleInOrderOfFirstAppearance) {
       }
     }
   }
-  EXPECT_EQ(totals.salespeople(), static_cast<std::size_t>(kPeople));
+  EXPECT_EQ(totals.groups(), static_cast<std::size_t>(kPeople));
   EXPECT_EQ(totals.GrandTotal(), "60");
-  const TotalsTable& table = totals.Table();
-  ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(kPeople) + 2);
+  ASSERT_EQ(totals.rowCount(), static_cast<std::size_t>(kPeople) + 2);
   for (int person = 0; person < kPeople; ++person) {
-    const auto& cells = table.rows[static_cast<std::size_t>(person) + 1].cells;
+    const auto cells = totals.Row(static_cast<std::size_t>(person) + 1);
     EXPECT_EQ(cells[0].text, "销售员" + std::to_string(person));
     EXPECT_EQ(cells[1].text, "3");
     EXPECT_EQ(cells[2].text, person % 7 == 0 ? "3" : "0");
     EXPECT_EQ(cells[3].text, "0.03");
+  }
+}
+
+// A group's sum is exact whatever its 个提 texts: kept as a count of 10^-18 while the numbers
+// allow, and moved to a DecimalSum, without losing what it held, when one is too large or too
+// fine for that. Each sequence is summed by a DecimalSum alone as well.
+TEST(TotalsSums, ExactWhetherASumIsSmallOrOutgrowsItsFixedPoint) {
+  const std::vector<std::vector<std::string>> sequences = {
+      {"0.1", "0.2", "0.1"},
+      {"-0.0084", "0.0084"},
+      {"314.16", "1e-018", "-1e-018"},
+      {"5", "3e+019", "1"},                    // too large for the fixed point: moved
+      {"0.5", "1.5e-019", "0.25"},             // too fine: moved
+      {"99999999.99", "0.01", "99999999.99"},  // each below 10^8, the sum above
+      {"-99999999.99", "-99999999.99", "-1e+030", "1e+030"},
+      {"9e+019", "9e+019", "9e+019"},        // each too large: the fixed point would overflow
+      {"2394.4", "1.#INF", "0.0000000001"},  // not a number in the middle
+  };
+  for (const auto& sequence : sequences) {
+    SCOPED_TRACE(::testing::PrintToString(sequence));
+    Totals totals(Encoding::kUtf8);
+    DecimalSum expected;
+    std::uint64_t computed = 0;
+    for (const std::string& text : sequence) {
+      totals.AddRow("林子墨", true, text);
+      computed += expected.Add(text) ? 1 : 0;
+    }
+    const auto line = totals.Row(1);
+    EXPECT_EQ(line[1].text, std::to_string(computed));
+    EXPECT_EQ(line[3].text, expected.Text());
+    EXPECT_EQ(totals.GrandTotal(), expected.Text());
+  }
+}
+
+// The totals hold as many groups as a sheet has rows for, and names up to a bound; past either
+// the run is refused with a message that names the column, rather than taking memory without end.
+TEST(TotalsBounds, GroupsAndTheirNamesAreBounded) {
+  Totals many(Encoding::kUtf8, "客户");
+  std::string name;
+  for (std::size_t i = 0; i < kMaxGroups; ++i) {
+    name = std::to_string(i);
+    many.AddRow(name, true, "1");
+  }
+  EXPECT_EQ(many.rowCount(), kMaxGroups + 2);
+  many.AddRow("0", true, "1");  // an existing group is no new one
+  try {
+    many.AddRow("one more", true, "1");
+    ADD_FAILURE() << "a group past the bound was taken";
+  } catch (const LedgerError& error) {
+    EXPECT_NE(std::string(error.what()).find("按“客户”汇总的组超过了 1,048,574 个"),
+              std::string::npos)
+        << error.what();
+  }
+
+  Totals long_(Encoding::kUtf8);
+  const std::string megabyte(std::size_t{1} << 20, 'x');
+  try {
+    for (char c = 'a'; c <= 'z' + 10; ++c) {
+      long_.AddRow(std::string(1, c) + megabyte, true, "1");
+    }
+    ADD_FAILURE() << "names past the bound were taken";
+  } catch (const LedgerError& error) {
+    EXPECT_NE(std::string(error.what()).find("各组的名称合计超过了 32 MiB"), std::string::npos)
+        << error.what();
   }
 }
 

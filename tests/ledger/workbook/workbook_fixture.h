@@ -46,6 +46,13 @@ std::string DataRow(int row, const std::string& price, const std::string& quanti
 const ledger::HeaderTest& TheLedgersHeaderTest();
 const ledger::HeaderTest& GroupedBySalesLevel();
 
+// Totals given as their rows, as a format is handed them.
+struct ListedTotals final : ledger::TotalsTable {
+  std::vector<std::vector<ledger::OutputCell>> rows{};
+  std::size_t rowCount() const override { return rows.size(); }
+  std::span<const ledger::OutputCell> Row(std::size_t index) const override { return rows[index]; }
+};
+
 // A row as the table gave it, copied.
 struct ReadCell {
   std::string text{};

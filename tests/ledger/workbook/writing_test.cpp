@@ -90,12 +90,12 @@ TEST(WorkbookWriting, ChangesTheLedgerSheetOnlyWhereTheResultsGo) {
 // A second run over an output finds 个提 and 提示 in its header and fills them in place: the
 // same workbook, byte for byte, with or without totals.
 TEST(WorkbookWriting, SecondRunOverItsOutputGivesTheSameBytes) {
-  ledger::TotalsTable totals;
-  totals.rows = {{{{0, "销售类型", false},
-                   {1, "算出行数", false},
-                   {2, "带提示行数", false},
-                   {3, "个提合计", false}}},
-                 {{{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "10", true}}}};
+  ListedTotals totals;
+  totals.rows = {{{0, "销售类型", false},
+                  {1, "算出行数", false},
+                  {2, "带提示行数", false},
+                  {3, "个提合计", false}},
+                 {{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "10", true}}};
   const std::vector<const ledger::TotalsTable*> variants = {nullptr, &totals};
   for (const ledger::TotalsTable* withTotals : variants) {
     SCOPED_TRACE(withTotals != nullptr ? "with totals" : "without totals");
@@ -186,12 +186,12 @@ TEST(WorkbookWriting, PlacesNewColumnsAfterEveryCellUpToTheHeaderWithoutADimensi
 // workbook (sheets after it, the active tab and sheet-local names moved on by one), its
 // relationship and content type. A sheet of that name that is not ours makes it 汇总 (2).
 TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
-  ledger::TotalsTable totals;
-  totals.rows = {{{{0, "销售类型", false},
-                   {1, "算出行数", false},
-                   {2, "带提示行数", false},
-                   {3, "个提合计", false}}},
-                 {{{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "314.16", true}}}};
+  ListedTotals totals;
+  totals.rows = {{{0, "销售类型", false},
+                  {1, "算出行数", false},
+                  {2, "带提示行数", false},
+                  {3, "个提合计", false}},
+                 {{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "314.16", true}}};
   WorkbookLayout layout;
   layout.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")},
                    {"汇总", SheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "A1")},
@@ -240,7 +240,7 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
   EXPECT_EQ(FindEntry(entries, "xl/worksheets/sheet2.xml")->content, layout.sheets[1].xml);
 
   // A second run recognises its own totals sheet by its header and replaces it in place.
-  totals.rows[1].cells[3].text = "628.32";
+  totals.rows[1][3].text = "628.32";
   const RunOutcome second = RunWorkbook(outcome.output, {}, &totals);
   const auto secondEntries = ReadZip(second.output);
   ASSERT_EQ(secondEntries.size(), entries.size());
