@@ -187,6 +187,41 @@ bool IsPlainDecimal(std::string_view text) noexcept {
   return digit;
 }
 
+// A number as a workbook stores it in a number cell: a sign, digits with at most one point, and
+// an exponent E or e with its digits; nothing else (no currency sign, no full-width digits, no
+// 1D3, no INF or NaN), as spreadsheets show anything else as no number.
+bool IsStoredNumber(std::string_view text) noexcept {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      ++i;
+    }
+    return i - start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+  }
+  std::size_t count = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    count += digits();
+  }
+  if (count == 0) {
+    return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+    if (digits() == 0) {
+      return false;
+    }
+  }
+  return i == text.size();
+}
+
 // Reads the text by the number grammar of the doc comment in cells.h, writing the number's
 // plain ASCII text into `out`: a point only with `decimalPoint`, commas grouping the digits only
 // with `grouping`.
@@ -364,11 +399,18 @@ NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool decim
   if ((decimalPoint || cell.kind == CellKind::kNumber) && IsPlainDecimal(cell.text)) {
     return {CellProblem::kNone, cell.text};
   }
-  // A workbook's number is ASCII as written; only a text cell may group digits.
-  const Encoding encoding = cell.kind == CellKind::kNumber ? Encoding::kUtf8 : texts.encoding;
+  if (cell.kind == CellKind::kNumber) {
+    // A workbook's number cell: only the form the file format writes; the grammar below then
+    // reads it as it is, to tell a number beyond the double range.
+    if (!IsStoredNumber(cell.text)) {
+      return {cell.text.empty() ? CellProblem::kEmpty : CellProblem::kNotRecognised, {}};
+    }
+    const CellProblem problem = ReadNumberText(cell.text, Encoding::kUtf8, true, false, scratch);
+    return {problem,
+            problem == CellProblem::kNone ? std::string_view(scratch) : std::string_view()};
+  }
   const CellProblem problem =
-      ReadNumberText(cell.text, encoding, decimalPoint || cell.kind == CellKind::kNumber,
-                     decimalPoint && cell.kind == CellKind::kText, scratch);
+      ReadNumberText(cell.text, texts.encoding, decimalPoint, decimalPoint, scratch);
   return {problem, problem == CellProblem::kNone ? std::string_view(scratch) : std::string_view()};
 }
 

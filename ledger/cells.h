@@ -36,13 +36,14 @@ struct NumberCell {
   std::string_view text;  // a view of the cell, or of the caller's scratch text
 };
 
-// Reads a number cell. A cell is a number only when every character in it reads as itself:
-// digits (ASCII or full-width), a sign (+ - ＋ －), a point (. ．), an exponent letter (e E d D,
-// or full-width) followed by digits, white space around the number (ASCII, the ideographic
-// space, the no-break space), a trailing 元, a leading currency sign (￥, ¥; after the sign),
-// and, when `commasGroup`, commas that group the integer digits by exactly three ("1,200,000").
-// A number the double range cannot hold is out of range; a workbook's number is its stored
-// value as written.
+// Reads a number cell. A text cell is a number only when every character in it reads as
+// itself: digits (ASCII or full-width), a sign (+ - ＋ －), a point (. ．), an exponent letter
+// (e E d D, or full-width) followed by digits, white space around the number (ASCII, the
+// ideographic space, the no-break space), a trailing 元, a leading currency sign (￥, ¥; after
+// the sign), and, when `decimalPoint`, a point and commas that group the integer digits by
+// exactly three ("1,200,000"). A workbook's number cell holds its stored value, which is a
+// number only in the form the file format writes: a sign, digits with one point, an exponent
+// E or e. A number the double range cannot hold is out of range.
 NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool decimalPoint,
                           std::string& scratch);
 
