@@ -18,7 +18,8 @@ struct TableOptions {
 };
 
 // Where a table writes: the ledger, and the file of the totals of a CSV ledger, opened only when
-// there are totals to write (nullptr when they have nowhere to go).
+// there are totals to write (nullptr when they have nowhere to go): as soon as the header shows
+// that there will be, before any row is read.
 struct TableOutputs {
   ByteSink& ledger;
   std::function<ByteSink*()> totals;

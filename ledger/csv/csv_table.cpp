@@ -81,6 +81,12 @@ class CsvTable final : public Table {
     }
     FindHeader(encoding, header);
     reader_->SetSeparator(separator_);
+    if (writesTotals_ && outputs_.totals) {
+      // Opened before any row is read, so that a totals file that cannot be replaced (one a
+      // spreadsheet holds open) is refused at the start rather than after the whole ledger.
+      totals_ = outputs_.totals();
+      totalsOpened_ = true;
+    }
     if (bom_) {
       out_ += kUtf8Bom;
     }
@@ -164,7 +170,11 @@ class CsvTable final : public Table {
     if (totals == nullptr || !outputs_.totals) {
       return false;
     }
-    ByteSink* const file = outputs_.totals();
+    if (!totalsOpened_) {
+      totals_ = outputs_.totals();
+      totalsOpened_ = true;
+    }
+    ByteSink* const file = totals_;
     if (file == nullptr) {
       return false;
     }
@@ -248,6 +258,7 @@ class CsvTable final : public Table {
                 bestRow = record.row;
                 separator_ = separator;
                 encoding_ = candidate;
+                writesTotals_ = verdict.totalsHeader.has_value();
               }
               if (!verdict.IsHeader() &&
                   (bestMissing.empty() || verdict.missing.size() < bestMissing.size())) {
@@ -320,6 +331,9 @@ class CsvTable final : public Table {
   std::optional<ByteOrder> utf16_;
   TableOutputs outputs_;
   ByteSink* sink_ = nullptr;
+  bool writesTotals_ = false;  // the header has the column the totals are grouped by
+  bool totalsOpened_ = false;
+  ByteSink* totals_ = nullptr;  // the totals file, once opened
   std::unique_ptr<CsvReader> reader_;
   bool bom_ = false;
   char separator_ = ',';

@@ -58,7 +58,10 @@ class InputFile final : public ByteSource {
 //   (.quorvane-ledger.PID.N.tmp), which takes the file's place only when complete (Complete,
 //   then Publish), with the earlier file's permissions. Destroyed before that, or when the
 //   program is interrupted, the temporary file is removed and an earlier file stays as it was.
-//   A symbolic link is followed: the file it ends at is replaced and the link stays;
+//   A symbolic link is followed: the file it ends at is replaced and the link stays. On Windows
+//   an earlier file that could not be replaced is refused as the output is opened, before any
+//   work is done: one that is read-only, or that another program holds open without sharing its
+//   deletion (as a spreadsheet holds the workbook it shows);
 // - anything else that exists (a device such as /dev/null or NUL, a FIFO, a pipe): written
 //   directly, as any tool writes to it;
 // - the program's own standard output ("-", /dev/stdout, /dev/fd/1): written as the caller

@@ -240,6 +240,21 @@ DWORD ReadAtOffset(HANDLE file, std::uint64_t offset, char* buffer, std::size_t 
   return count;
 }
 
+// Whether another program holds the file open without sharing its deletion, as a spreadsheet
+// holds an open workbook (reading and writing, sharing reading only): MoveFileEx cannot replace
+// it then. Asked by opening it for deletion alone, which changes nothing; under Wine too the
+// answer is a sharing violation. Any other failure is left to the steps that meet it.
+bool HeldOpenWithoutDeleteSharing(const std::wstring& path) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  CloseHandle(file);
+  return false;
+}
+
 std::optional<BY_HANDLE_FILE_INFORMATION> Identity(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) {
@@ -260,9 +275,11 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 
 InputFile::InputFile(const std::filesystem::path& path) : owned_(true), name_(Utf8FromPath(path)) {
   const auto fail = [this](DWORD error) { FailInput("无法打开输入文件“" + name_ + "”", error); };
+  // Shared for deletion too, so that an output that is this very file is not taken for one
+  // another program holds open (OutputFile), but refused as the input itself (Overwrites).
   const HANDLE file = CreateFileW(LongPath(FullPath(path, fail)).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     fail(GetLastError());
   }
@@ -363,6 +380,9 @@ OutputFile::OutputFile(const std::filesystem::path& path) : name_(Utf8FromPath(p
   } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     // MoveFileEx would refuse it at the end; said before any work is done.
     FailOutput(name_, ERROR_FILE_READ_ONLY);
+  } else if (HeldOpenWithoutDeleteSharing(target_.native())) {
+    // Likewise: most often last month's result, still open in a spreadsheet.
+    FailOutput(name_, "文件正被另一个程序打开（可能是电子表格程序），请先关闭它再试");
   }
   OpenTemporaryBeside();
 }

@@ -195,13 +195,15 @@ TEST_F(LedgerCommandTest, TheTotalsComeWithTheOutputOrNotAtAll) {
   const std::string output = ReadFile(File("台账.个提.csv"));
 
   // A run that fails at the last row, or whose totals cannot be written, leaves the earlier
-  // pair as it was and no file of its own.
+  // pair as it was and no file of its own. The totals file is opened as soon as the header
+  // shows that there will be totals: one that cannot be written is said before any row is read.
   WriteFile(File("台账.csv"), ledger + "林子墨,正规,\"商超\r\n");
   EXPECT_EQ(Run({input}), kNothingWritten);
-  WriteFile(File("台账.csv"), ledger + "周晓岚,正规,商超,S1,新客户,1,1\r\n");
+  EXPECT_NE(console_.errors.find("第 3 行"), std::string::npos) << console_.errors;
   EXPECT_EQ(Run({input, "--totals", Utf8FromPath(File("没有的文件夹") / "汇总.csv")}),
             kNothingWritten);
   EXPECT_NE(console_.errors.find("没有的文件夹"), std::string::npos) << console_.errors;
+  WriteFile(File("台账.csv"), ledger + "周晓岚,正规,商超,S1,新客户,1,1\r\n");
   EXPECT_EQ(ReadFile(File("台账.个提.csv")), output);
   EXPECT_EQ(ReadFile(File("台账.个提.汇总.csv")), totals);
   EXPECT_EQ(FileNames(),

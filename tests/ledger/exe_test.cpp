@@ -42,12 +42,14 @@ class Handle {
   explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  ~Handle() {
+  ~Handle() { Close(); }
+  HANDLE get() const { return handle_; }
+  void Close() {
     if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
       CloseHandle(handle_);
     }
+    handle_ = nullptr;
   }
-  HANDLE get() const { return handle_; }
 
  private:
   HANDLE handle_;
@@ -81,27 +83,40 @@ class LedgerExeTest : public ::testing::Test {
   // Runs the program with the arguments, standard input from `input` (or nothing), and
   // standard output and error into files; returns the exit code.
   DWORD Run(const std::vector<std::wstring>& arguments, const fs::path& input = L"NUL") {
+    const Handle in = InheritableFile(input, GENERIC_READ, OPEN_EXISTING);
+    return Wait(Start(arguments, in.get()));
+  }
+
+  // Starts the program as Run does, with standard input from `in` (inheritable); returns the
+  // process, none when it could not be started.
+  Handle Start(const std::vector<std::wstring>& arguments, HANDLE in) {
     std::wstring commandLine = L"\"" + kLedgerExe.native() + L"\"";
     for (const std::wstring& argument : arguments) {
       commandLine += L" \"" + argument + L"\"";
     }
-    const Handle in = InheritableFile(input, GENERIC_READ, OPEN_EXISTING);
     const Handle out = InheritableFile(folder_ / L"stdout.txt", GENERIC_WRITE, CREATE_ALWAYS);
     const Handle err = InheritableFile(folder_ / L"stderr.txt", GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.get();
+    startup.hStdInput = in;
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(kLedgerExe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                         CREATE_NO_WINDOW, nullptr, folder_.c_str(), &startup, &process)) {
       ADD_FAILURE() << "cannot start " << kLedgerExe.string() << ": " << GetLastError();
+      return Handle();
+    }
+    CloseHandle(process.hThread);
+    return Handle(process.hProcess);
+  }
+
+  // Waits for a process that Start started to end; returns its exit code.
+  static DWORD Wait(const Handle& program) {
+    if (program.get() == nullptr) {
       return 255;
     }
-    const Handle thread(process.hThread);
-    const Handle program(process.hProcess);
     if (WaitForSingleObject(program.get(), 60'000) != WAIT_OBJECT_0) {
       TerminateProcess(program.get(), 255);
       ADD_FAILURE() << "the program did not end";
@@ -175,8 +190,10 @@ TEST_F(LedgerExeTest, ExitCodesAndNoFileLeftByAFailingRun) {
   EXPECT_NE(Errors().find("第 3 行"), std::string::npos) << Errors();
   EXPECT_EQ(ReadFile(folder_ / L"坏.个提.csv"), "earlier");
 
-  // The input itself as the output is refused.
+  // The input itself as the output is refused, as that (the run's own reading of it is not
+  // taken for another program holding it open).
   EXPECT_EQ(Run({L"好.csv", L"-o", (folder_ / L"好.csv").native()}), 2u);
+  EXPECT_NE(Errors().find("输出文件不能是输入文件本身"), std::string::npos) << Errors();
   EXPECT_EQ(ReadFile(folder_ / L"好.csv"), good);
 
   EXPECT_EQ(Files(),
@@ -203,6 +220,122 @@ TEST_F(LedgerExeTest, WorkbookWithAChineseName) {
   fs::create_directories(kWorkbookRunDir);
   fs::copy_file(book, kWorkbookRunDir / book.filename());
   fs::copy_file(output, kWorkbookRunDir / output.filename(), ignored);
+}
+
+// A spreadsheet holds the workbook it shows open for reading and writing, sharing only reading:
+// an earlier output (or totals file) held so cannot be replaced. The run is refused before it
+// reads a single row (the CSV ledger's broken third row is never reached), named as the user
+// named it, and everything is left as it was.
+TEST_F(LedgerExeTest, AnOutputOpenInASpreadsheetIsRefusedBeforeAnyRowIsRead) {
+  const std::string workbook =
+      ReadFile(kSourceDir / L"tests/ledger/fixtures/ledger-libreoffice.xlsx");
+  ASSERT_FALSE(workbook.empty());
+  const std::string brokenCsv =
+      "平台类型,短信类型,销售类型,客户类型,单价,数量,销售员\r\n"
+      "正规,商超,S1,新客户,10,100,张三\r\n"
+      "正规,\"商超,S1,新客户,10,100,李四\r\n";
+  const struct {
+    std::wstring input;
+    const std::string& bytes;
+    std::vector<std::wstring> arguments;
+    std::vector<std::wstring> earlier;  // earlier outputs, the last one held open
+    std::string held;                   // as the user named it
+  } cases[] = {
+      {L"十一月.xlsx", workbook, {L"十一月.xlsx"}, {L"十一月.个提.xlsx"}, "十一月.个提.xlsx"},
+      {L"台账.csv", brokenCsv, {L"台账.csv", L"-o", L"结果.csv"}, {L"结果.csv"}, "结果.csv"},
+      {L"台账.csv",
+       brokenCsv,
+       {L"台账.csv"},
+       {L"台账.个提.csv", L"台账.个提.汇总.csv"},
+       "台账.个提.汇总.csv"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      fs::remove_all(entry.path());
+    }
+    WriteFile(folder_ / c.input, c.bytes);
+    std::vector<std::wstring> expectedFiles{c.input};
+    for (const std::wstring& earlier : c.earlier) {
+      WriteFile(folder_ / earlier, "earlier");
+      expectedFiles.push_back(earlier);
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    Handle spreadsheet(CreateFileW((folder_ / c.earlier.back()).c_str(),
+                                   GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(spreadsheet.get(), INVALID_HANDLE_VALUE) << GetLastError();
+
+    EXPECT_EQ(Run(c.arguments), 2u) << c.held;
+    EXPECT_EQ(Errors(), "没有写出任何文件：无法写出“" + c.held +
+                            "”：文件正被另一个程序打开（可能是电子表格程序），请先关闭它再试\n");
+    spreadsheet.Close();
+    for (const std::wstring& earlier : c.earlier) {
+      EXPECT_EQ(ReadFile(folder_ / earlier), "earlier") << c.held;
+    }
+    EXPECT_EQ(ReadFile(folder_ / c.input), c.bytes) << c.held;
+    EXPECT_EQ(Files(), expectedFiles) << c.held;
+  }
+}
+
+// A program that shares the file fully is no reason to refuse the run: a spreadsheet showing it
+// read-only, or any program that lets it be deleted. Under Wine no file that is open can be
+// replaced, whatever its sharing (MoveFileEx says access denied), so the holders let go once the
+// run is past its checks: the ledger comes through a pipe, more of it than the first look for
+// its header, and the run is seen to have opened both its outputs while it waits for the rest.
+TEST_F(LedgerExeTest, AnOutputOpenWithFullSharingIsNotRefused) {
+  std::string ledger = "平台类型,短信类型,销售类型,客户类型,单价,数量,销售员\r\n";
+  while (ledger.size() < (std::size_t{2} << 20)) {
+    ledger += "正规,商超,S1,新客户,10,100,张三\r\n正规,商超,S1,老客户,12,50,李四\r\n";
+  }
+  // What the same ledger gives from a file, with nothing held open.
+  WriteFile(folder_ / L"参照.csv", ledger);
+  ASSERT_EQ(Run({L"参照.csv"}), 0u) << Errors();
+
+  const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  WriteFile(folder_ / L"结果.csv", "earlier");
+  WriteFile(folder_ / L"结果.汇总.csv", "earlier");
+  Handle reader(CreateFileW((folder_ / L"结果.csv").c_str(), GENERIC_READ, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle writer(CreateFileW((folder_ / L"结果.汇总.csv").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
+  ASSERT_NE(writer.get(), INVALID_HANDLE_VALUE);
+
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  Handle in(readEnd);
+  Handle pipe(writeEnd);
+  SetHandleInformation(pipe.get(), HANDLE_FLAG_INHERIT, 0);
+  const Handle program = Start({L"-", L"-o", L"结果.csv"}, in.get());
+  ASSERT_NE(program.get(), nullptr);
+  in.Close();  // the program's alone, so that the writing below ends if the program does
+  DWORD written = 0;
+  ::WriteFile(pipe.get(), ledger.data(), static_cast<DWORD>(ledger.size()), &written, nullptr);
+  // The temporary files of the ledger and of its totals, in that order.
+  const std::wstring temporary =
+      L".quorvane-ledger." + std::to_wstring(GetProcessId(program.get()));
+  const ULONGLONG deadline = GetTickCount64() + 30'000;
+  std::error_code error;
+  while (!fs::exists(folder_ / (temporary + L".0.tmp"), error) ||
+         !fs::exists(folder_ / (temporary + L".1.tmp"), error)) {
+    if (WaitForSingleObject(program.get(), 0) == WAIT_OBJECT_0 || GetTickCount64() > deadline) {
+      ADD_FAILURE() << "the run did not open its outputs: " << Errors();
+      break;
+    }
+    Sleep(20);
+  }
+  reader.Close();
+  writer.Close();
+  pipe.Close();
+  EXPECT_EQ(Wait(program), 0u) << Errors();
+  // Compared whole, without printing megabytes when they differ.
+  EXPECT_TRUE(ReadFile(folder_ / L"结果.csv") == ReadFile(folder_ / L"参照.个提.csv"));
+  EXPECT_TRUE(ReadFile(folder_ / L"结果.汇总.csv") == ReadFile(folder_ / L"参照.个提.汇总.csv"));
+  EXPECT_EQ(Files(),
+            (std::vector<std::wstring>{L"参照.csv", L"参照.个提.csv", L"参照.个提.汇总.csv",
+                                       L"结果.csv", L"结果.汇总.csv"}));
 }
 
 TEST_F(LedgerExeTest, StandardInputToStandardOutputAndTheVersion) {
