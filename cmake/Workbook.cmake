@@ -44,19 +44,14 @@ if(workbook_prefixes)
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   find_library(QUORVANE_EXPAT_LIBRARY NAMES expat libexpat PATHS ${deps_prefix}/expat/lib
                NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  find_path(QUORVANE_MINIZIP_INCLUDE_DIR unzip.h PATHS ${deps_prefix}/minizip/include/minizip
-            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  find_library(QUORVANE_MINIZIP_LIBRARY minizip PATHS ${deps_prefix}/minizip/lib
-               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 else()
   find_path(QUORVANE_EXPAT_INCLUDE_DIR expat.h)
   find_library(QUORVANE_EXPAT_LIBRARY expat)
-  find_path(QUORVANE_MINIZIP_INCLUDE_DIR unzip.h PATHS ${deps_prefix}/minizip/include/minizip
-            NO_DEFAULT_PATH)
-  find_library(QUORVANE_MINIZIP_LIBRARY minizip PATHS ${deps_prefix}/minizip/lib NO_DEFAULT_PATH)
 endif()
-foreach(found QUORVANE_EXPAT_INCLUDE_DIR QUORVANE_EXPAT_LIBRARY QUORVANE_MINIZIP_INCLUDE_DIR
-              QUORVANE_MINIZIP_LIBRARY)
+# minizip is the static library built here, whatever else the system has.
+set(QUORVANE_MINIZIP_INCLUDE_DIR ${deps_prefix}/minizip/include/minizip)
+set(QUORVANE_MINIZIP_LIBRARY ${deps_prefix}/minizip/lib/libminizip.a)
+foreach(found QUORVANE_EXPAT_INCLUDE_DIR QUORVANE_EXPAT_LIBRARY)
   if(NOT ${found})
     message(FATAL_ERROR "${found} not found: scripts/setup.sh installs libexpat1-dev")
   endif()

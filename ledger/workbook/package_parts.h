@@ -14,8 +14,9 @@ namespace quorvane::ledger::workbook {
 // own bytes, so that everything else in it stays as it was.
 
 // The limit of a part held in memory whole: the workbook part with its defined names, its
-// relationships, the content types.
-inline constexpr std::size_t kMaxPartInMemory = std::size_t{16} << 20;
+// relationships, the content types (a large workbook's take a few hundred kilobytes; the
+// part is held with its edited copy).
+inline constexpr std::size_t kMaxPartInMemory = std::size_t{4} << 20;
 
 inline constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
 inline constexpr std::string_view kWorksheetContentType =

@@ -19,7 +19,7 @@ namespace quorvane::ledger::workbook {
 // The most bytes one row of a sheet may take, its XML and its texts alike. A spreadsheet's row
 // holds at most 16,384 cells, and a ledger's row a few hundred bytes: a row that runs past this
 // is refused rather than held in memory.
-inline constexpr std::size_t kMaxRowBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxRowBytes = std::size_t{8} << 20;
 
 // What a cell's formula means for replacing the cell: none; one of its own; the master of a
 // shared formula, whose range other cells point at by its index; a cell that points at one;

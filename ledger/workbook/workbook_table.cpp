@@ -44,10 +44,15 @@ bool IsOpenDocument(ZipReader& zip) {
   }
 }
 
+// The sheets' names for a message: the first few, and how many there are in all.
 std::string SheetList(const WorkbookInfo& info) {
+  constexpr std::size_t kShown = 20;
   std::string list;
-  for (const SheetEntry& sheet : info.sheets) {
-    list += (list.empty() ? "“" : "、“") + sheet.name + "”";
+  for (std::size_t i = 0; i < info.sheets.size() && i < kShown; ++i) {
+    list += (list.empty() ? "“" : "、“") + info.sheets[i].name + "”";
+  }
+  if (info.sheets.size() > kShown) {
+    list += "等 " + std::to_string(info.sheets.size()) + " 个";
   }
   return list.empty() ? "（无）" : list;
 }

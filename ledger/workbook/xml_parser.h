@@ -51,7 +51,7 @@ std::optional<bool> ParseBoolean(std::string_view value) noexcept;
 // deeply elements nest (a sheet nests seven deep, extensions a few more), and how long one piece
 // of markup (a tag, a comment) may run before the parser reports anything, which it holds whole.
 inline constexpr int kMaxElementDepth = 256;
-inline constexpr std::size_t kMaxMarkupBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxMarkupBytes = std::size_t{8} << 20;
 
 // A streaming parse of one part of the package with expat, in UTF-8 (a part declared in any
 // other encoding is refused: the ledger sheet is written back by splicing its bytes). A

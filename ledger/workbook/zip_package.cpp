@@ -425,7 +425,10 @@ zip_fileinfo FileInfo(const ZipEntry& entry) {
   info.internal_fa = entry.internalAttributes;
   info.external_fa = entry.externalAttributes;
   if (info.dosDate == 0) {
-    info.tmz_date.tm_mday = 1;  // 1980-01-01, as 0 reads
+    // minizip takes a date of 0 for none given and makes one of tmz_date; these fields make
+    // it 0 again (day 0 of month 0 of 1980), as the entry had it (SheetJS writes 0).
+    info.tmz_date.tm_mday = 0;
+    info.tmz_date.tm_mon = static_cast<uInt>(-1);
     info.tmz_date.tm_year = 1980;
   }
   return info;

@@ -6,6 +6,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -429,6 +430,299 @@ std::vector<Row> Table() {
                   },
                   "G4"});
 
+  rows.push_back({"a shared formula in 个提 whose range reaches another column",
+                  [] {
+                    std::string sheetRows =
+                        Replaced(HeaderRow(1), "</row>",
+                                 Inline("G1", "个提") + Inline("H1", "备注") + "</row>");
+                    sheetRows += Sale(2, "10",
+                                      "<c r=\"G2\"><f t=\"shared\" ref=\"G2:H3\" si=\"0\">E2*F2</f>"
+                                      "<v>1000</v></c><c r=\"H2\"><f t=\"shared\" si=\"0\"/>"
+                                      "<v>1000</v></c>");
+                    sheetRows += Sale(3);
+                    return MakeZip(Entries(SheetXml(sheetRows, "A1:H3")));
+                  },
+                  "H2"});
+  rows.push_back(
+      {"the calculation chain keeps the formulas that stay",
+       [] {
+         std::string sheetRows = Replaced(HeaderRow(1), "</row>",
+                                          Inline("G1", "个提") + Inline("H1", "核对") + "</row>");
+         sheetRows +=
+             Sale(2, "10",
+                  "<c r=\"G2\"><f>E2*F2</f><v>1000</v></c><c r=\"H2\"><f>G2*2</f><v>2000</v></c>");
+         auto entries = Entries(SheetXml(sheetRows, "A1:H2"));
+         entries.insert(entries.begin() + 2,
+                        {.name = "xl/calcChain.xml",
+                         .content = "<calcChain xmlns=\"" + kMain +
+                                    "\"><c r=\"G2\" i=\"1\"/><c r=\"H2\"/></calcChain>"});
+         FixtureEntry& relationships = PartOf(entries, "xl/_rels/workbook.xml.rels");
+         relationships.content =
+             Replaced(relationships.content, "</Relationships>",
+                      "<Relationship Id=\"rId9\" Type=\"" + kRelationships +
+                          "/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+         return MakeZip(entries);
+       },
+       "",
+       [](const Outcome& o) {
+         EXPECT_EQ(o.Part("xl/calcChain.xml"),
+                   "<calcChain xmlns=\"" + kMain + "\"><c r=\"H2\" i=\"1\"/></calcChain>");
+         EXPECT_NE(o.Part("xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+         // Written after the ledger sheet, so that the replaced cells are known.
+         std::size_t sheet = 0, chain = 0;
+         for (std::size_t i = 0; i < o.entries.size(); ++i) {
+           sheet = o.entries[i].name == kSheetPart ? i : sheet;
+           chain = o.entries[i].name == "xl/calcChain.xml" ? i : chain;
+         }
+         EXPECT_GT(chain, sheet);
+       }});
+
+  // Results that the file itself calls placeholders.
+  const auto recalculated = [](const std::string& sheet) {
+    auto entries = Entries(sheet);
+    FixtureEntry& workbook = PartOf(entries, "xl/workbook.xml");
+    workbook.content = Replaced(workbook.content, "<calcPr calcId=\"191029\"/>",
+                                "<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>");
+    return MakeZip(entries);
+  };
+  rows.push_back({"a 单价 formula saved as 0 in a workbook that recalculates on load",
+                  [recalculated] {
+                    return recalculated(
+                        SheetXml(HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"),
+                                                         "<c r=\"E2\"><f>5*2</f><v>0</v></c>"),
+                                 "A1:F2"));
+                  },
+                  "",
+                  [](const Outcome& o) {
+                    EXPECT_EQ(o.Cell("G2"), "");
+                    EXPECT_EQ(o.Value("H2"),
+                              "单价的公式没有可用的计算结果（在电子表格程序中按 Ctrl+Shift+F9 "
+                              "全部重新计算后保存）");
+                  }});
+  rows.push_back(
+      {"a 销售员 formula in a workbook that recalculates on load",
+       [recalculated] {
+         return recalculated(SheetXml(
+             HeaderRow(1, {"销售员"}) +
+                 Sale(2, "10", "<c r=\"G2\" t=\"str\"><f>\"林\"&amp;\"子墨\"</f><v>0</v></c>"),
+             "A1:G2"));
+       },
+       "",
+       [](const Outcome& o) {
+         const std::string& totals = o.Part("xl/worksheets/sheet2.xml");
+         EXPECT_NE(totals.find(">（无）<"), std::string::npos) << totals;
+         EXPECT_EQ(totals.find(">0</t>"), std::string::npos) << totals;
+         EXPECT_EQ(o.Value("H2"), WindowResult("10"));
+       }});
+
+  // Number cells hold numbers as the file format writes them; the package's structure is sound.
+  for (const auto& [stored, message] :
+       std::vector<std::pair<std::string, std::string>>{{"1D3", "单价无法识别：1D3"},
+                                                        {"￥10", "单价无法识别：￥10"},
+                                                        {"１０", "单价无法识别：１０"},
+                                                        {"10\u00A0", "单价无法识别：10\u00A0"},
+                                                        {"INF", "单价无法识别：INF"},
+                                                        {"NaN", "单价无法识别：NaN"}}) {
+    rows.push_back(
+        {"a number cell that holds " + stored,
+         [stored] {
+           return MakeZip(Entries(
+               SheetXml(HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"), Number("E2", stored)),
+                        "A1:F2")));
+         },
+         "",
+         [message](const Outcome& o) {
+           EXPECT_EQ(o.Cell("G2"), "");
+           EXPECT_EQ(o.Value("H2"), message);
+         }});
+  }
+  rows.push_back({"an inline-string cell with only a <v>",
+                  [] {
+                    return MakeZip(Entries(SheetXml(
+                        HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"),
+                                                "<c r=\"E2\" t=\"inlineStr\"><v>10</v></c>"),
+                        "A1:F2")));
+                  },
+                  "", [](const Outcome& o) { EXPECT_EQ(o.Value("H2"), "单价是空的"); }});
+  const auto damagedCell = [](const std::string& cell) {
+    return [cell] {
+      return MakeZip(
+          Entries(SheetXml(HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"), cell), "A1:F2")));
+    };
+  };
+  rows.push_back({"two values in one cell", damagedCell("<c r=\"E2\"><v>1</v><v>2</v></c>"),
+                  "有一个单元格有两个值"});
+  rows.push_back({"a reference that names only a column", damagedCell("<c r=\"E\"><v>10</v></c>"),
+                  "位置“E”无效"});
+  rows.push_back({"a cell type no spreadsheet writes",
+                  damagedCell("<c r=\"E2\" t=\"x\"><v>10</v></c>"), "类型“x”"});
+  rows.push_back(
+      {"an empty shared-string cell, as WPS and Apache POI write them",
+       [] {
+         return MakeZip(Entries(
+             SheetXml(
+                 HeaderRow(1, {"备注", "核对"}) +
+                     Sale(2, "10", "<c r=\"G2\" s=\"1\" t=\"s\"/><c r=\"H2\" t=\"s\"><v/></c>"),
+                 "A1:H2"),
+             {"<t>甲</t>"}));
+       },
+       "", [](const Outcome& o) { EXPECT_EQ(o.Value("I2"), WindowResult("10")); }});
+
+  // Damage a zip tool reports.
+  rows.push_back({"a byte of the styles part changed (its CRC does not match)",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    PartOf(entries, "xl/styles.xml").deflate = false;
+                    std::string package = MakeZip(entries);
+                    const std::size_t at = package.find("formatCode=\"0.00\"");
+                    package[at + 12] = '1';
+                    return package;
+                  },
+                  "校验和"});
+  rows.push_back({"every entry in ZIP64 form, as NPOI writes them",
+                  [] {
+                    auto entries = Entries(SheetWithSalespeople(), {"<t>甲</t>"});
+                    for (FixtureEntry& entry : entries) {
+                      entry.zip64 = true;
+                    }
+                    return MakeZip(entries);
+                  },
+                  "",
+                  [](const Outcome& o) {
+                    EXPECT_EQ(o.Value("H2"), WindowResult("10"));
+                    CheckTotalsSheetListed(o);
+                  }});
+
+  // Bounds: every count and size that an adversary could blow up.
+  rows.push_back({"17 million empty shared strings",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
+                    PartOf(entries, "xl/sharedStrings.xml").packed = RepeatedPart(
+                        "<sst xmlns=\"" + kMain + "\">", "<si/>", 17'000'000, "</sst>");
+                    return MakeZip(entries);
+                  },
+                  "共享文字表）超过了 64 MiB"});
+  rows.push_back({"70 MB of shared-string text packed small",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
+                    PartOf(entries, "xl/sharedStrings.xml").packed = RepeatedPart(
+                        "<sst xmlns=\"" + kMain + "\">",
+                        "<si><t>" + std::string(1000, 'x') + "</t></si>", 70'000, "</sst>");
+                    return MakeZip(entries);
+                  },
+                  "共享文字表）超过了 64 MiB"});
+  rows.push_back({"elements nested deeper than any sheet's",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    PartOf(entries, kSheetPart).packed = RepeatedPart(
+                        "<worksheet xmlns=\"" + kMain + "\">", "<extLst>", 20'000'000, "");
+                    return MakeZip(entries);
+                  },
+                  "嵌套超过了 256 层"});
+  rows.push_back({"one tag longer than 8 MiB",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    PartOf(entries, kSheetPart).packed = RepeatedPart(
+                        "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\" x=\"", "a",
+                        9u << 20, "\"/></sheetData></worksheet>");
+                    return MakeZip(entries);
+                  },
+                  "超过 8 MiB 的标记"});
+  rows.push_back({"a row longer than 8 MiB",
+                  [] {
+                    std::string cells;
+                    for (int column = 6; column < 6 + 9000; ++column) {
+                      cells +=
+                          "<c t=\"inlineStr\"><is><t>" + std::string(1024, 'x') + "</t></is></c>";
+                    }
+                    return MakeZip(Entries(SheetXml(HeaderRow(1) + Sale(2, "10", cells), "A1:F2")));
+                  },
+                  "第 2 行超过了 8 MiB"});
+  rows.push_back({"a zip directory larger than any workbook's",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    for (int i = 0; i < 140; ++i) {
+                      entries.push_back({.name = std::to_string(i) + std::string(60'000, 'x'),
+                                         .content = "",
+                                         .deflate = false});
+                    }
+                    return MakeZip(entries);
+                  },
+                  "8 MiB"});
+  rows.push_back({"more sheets than choosing may look at",
+                  [] {
+                    WorkbookLayout layout;
+                    for (int i = 0; i < 1100; ++i) {
+                      layout.sheets.push_back({"表" + std::to_string(i), SheetXml("", "")});
+                    }
+                    return MakeWorkbook(layout);
+                  },
+                  "请用 --sheet 指定"});
+
+  // What follows the rows is streamed like the rows: no false refusal.
+  rows.push_back({"700,000 hyperlinks after the rows",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    const std::string sheet = SheetXml(HeaderRow(1) + Sale(2), "A1:F2");
+                    const std::size_t tail = sheet.find("</worksheet>");
+                    PartOf(entries, kSheetPart).packed = RepeatedPart(
+                        sheet.substr(0, tail) + "<hyperlinks>",
+                        "<hyperlink ref=\"A2\" r:id=\"rId1\" tooltip=\"合同\" display=\"x\"/>",
+                        700'000, "</hyperlinks></worksheet>");
+                    return MakeZip(entries);
+                  },
+                  "",
+                  [](const Outcome& o) {
+                    EXPECT_EQ(o.Value("G2"), WindowResult("10"));
+                    EXPECT_TRUE(o.Part(kSheetPart)
+                                    .ends_with("<hyperlink ref=\"A2\" r:id=\"rId1\" "
+                                               "tooltip=\"合同\" display=\"x\"/></hyperlinks>"
+                                               "</worksheet>"));
+                  }});
+
+  // Attributes read as XML defines them.
+  for (const std::string written : {"&#49;", " 1", "1 "}) {
+    rows.push_back(
+        {"a sheet-scoped name whose localSheetId is “" + written + "”",
+         [written] {
+           WorkbookLayout layout;
+           layout.sheets = {{"台账", SheetWithSalespeople()}, {"说明", SheetXml("", "")}};
+           layout.definedNames = "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" +
+                                 written + "\">说明!$A$1:$B$2</definedName>";
+           return MakeWorkbook(layout);
+         },
+         "",
+         [](const Outcome& o) {
+           EXPECT_NE(o.Part("xl/workbook.xml").find("localSheetId=\"2\">说明!"), std::string::npos)
+               << o.Part("xl/workbook.xml");
+         }});
+  }
+
+  // Messages that say what is wrong.
+  rows.push_back(
+      {"a row past the last row of a sheet",
+       [] {
+         return MakeZip(Entries(SheetXml(
+             HeaderRow(1) + Replaced(Sale(2), "<row r=\"2\">", "<row r=\"1048577\">"), "A1:F2")));
+       },
+       "第 1,048,577 行超出了工作表的 1,048,576 行"});
+  const auto missingPart = [] {
+    WorkbookLayout layout;
+    layout.sheets = {{"说明", SheetXml("", "")},
+                     {"台账", SheetXml(HeaderRow(1) + Sale(2), "A1:F2")}};
+    auto entries = WorkbookEntries(layout);
+    entries.erase(std::find_if(entries.begin(), entries.end(), [](const FixtureEntry& e) {
+      return e.name == "xl/worksheets/sheet2.xml";
+    }));
+    return MakeZip(entries);
+  };
+  rows.push_back({"the ledger sheet's part missing from the package", missingPart,
+                  "缺少工作表“台账”的内容（“xl/worksheets/sheet2.xml”不在 zip 包里）"});
+  Row named{"the sheet named by --sheet missing from the package", missingPart,
+            "缺少工作表“台账”的内容（“xl/worksheets/sheet2.xml”不在 zip 包里）"};
+  named.options.table.sheet = "台账";
+  rows.push_back(named);
+
   return rows;
 }
 
@@ -442,7 +736,10 @@ TEST(OddPackages, EachIsReadAsSpreadsheetsReadItOrRefused) {
           << "refused with: " << outcome.refusal;
       continue;
     }
-    ASSERT_EQ(outcome.refusal, "");
+    if (!outcome.refusal.empty()) {
+      ADD_FAILURE() << "refused: " << outcome.refusal;
+      continue;
+    }
     if (row.check) {
       row.check(outcome);
     }

@@ -63,10 +63,25 @@ std::vector<StoredEntry> ReadZip(const std::string& package) {
     entry.method = static_cast<std::uint16_t>(Get(package, at + 10, 2));
     entry.dosDate = static_cast<std::uint32_t>(Get(package, at + 12, 4));
     entry.crc = static_cast<std::uint32_t>(Get(package, at + 16, 4));
-    const auto packedSize = Get(package, at + 20, 4);
+    const auto shownPacked = Get(package, at + 20, 4);
+    auto packedSize = shownPacked;
     entry.size = Get(package, at + 24, 4);
     const auto nameSize = static_cast<std::size_t>(Get(package, at + 28, 2));
     const auto extraSize = static_cast<std::size_t>(Get(package, at + 30, 2));
+    // Sizes of 0xFFFFFFFF are in the ZIP64 extra field, in this order.
+    for (std::size_t field = at + 46 + nameSize; field + 4 <= at + 46 + nameSize + extraSize;
+         field += 4 + static_cast<std::size_t>(Get(package, field + 2, 2))) {
+      if (Get(package, field, 2) == 0x0001) {
+        std::size_t value = field + 4;
+        if (entry.size == 0xFFFFFFFFu) {
+          entry.size = Get(package, value, 8);
+          value += 8;
+        }
+        if (packedSize == 0xFFFFFFFFu) {
+          packedSize = Get(package, value, 8);
+        }
+      }
+    }
     const auto commentSize = static_cast<std::size_t>(Get(package, at + 32, 2));
     entry.externalAttributes = static_cast<std::uint32_t>(Get(package, at + 38, 4));
     const auto local = static_cast<std::size_t>(Get(package, at + 42, 4));
@@ -77,7 +92,7 @@ std::vector<StoredEntry> ReadZip(const std::string& package) {
     const auto localName = static_cast<std::size_t>(Get(package, local + 26, 2));
     const auto localExtra = static_cast<std::size_t>(Get(package, local + 28, 2));
     EXPECT_EQ(Get(package, local + 14, 4), entry.crc) << entry.name << ": local header's CRC";
-    EXPECT_EQ(Get(package, local + 18, 4), packedSize) << entry.name << ": local header's size";
+    EXPECT_EQ(Get(package, local + 18, 4), shownPacked) << entry.name << ": local header's size";
     entry.packed =
         package.substr(local + 30 + localName + localExtra, static_cast<std::size_t>(packedSize));
     entry.content = entry.method == 8

@@ -36,15 +36,16 @@ PackedData RepeatedPart(const std::string& head, const std::string& unit, std::u
   z_stream z{};
   deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   data.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  // A block of about a megabyte of units, fed as many times as it goes into `count`, then the
+  // rest.
   std::string block;
-  while (block.size() < (1u << 20) && count > 0) {
+  while (block.size() < (1u << 20) && block.size() / unit.size() < count) {  // unit: not empty
     block += unit;
-    --count;
   }
-  const std::uint64_t blocks = block.empty() ? 0 : count / (block.size() / unit.size());
-  std::uint64_t rest = block.empty() ? 0 : count % (block.size() / unit.size());
+  const std::uint64_t perBlock = std::max<std::uint64_t>(block.size() / unit.size(), 1);
+  const std::uint64_t blocks = count / perBlock;
   std::string restBlock;
-  while (rest-- > 0) {
+  for (std::uint64_t rest = count % perBlock; rest > 0; --rest) {
     restBlock += unit;
   }
   std::string out(1 << 16, '\0');
