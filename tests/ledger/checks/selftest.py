@@ -326,14 +326,16 @@ def faults(made, fixture):
 
 
 def refusals(fixture, window, work):
-    """Copies of the fixture, each with one cell that the ledger must refuse to read, as
-    (what, the copy, the cell's row, the 提示 it gets)."""
+    """Copies of the fixture, each with one cell that the ledger must refuse to read or finds
+    empty, as (what, the copy, the cell's row, the 提示 it gets)."""
     made = HandMade(fixture, window)
     computed = sorted(r for r, (result, _) in made.outcomes.items() if result)
     quantity = next(r for r in computed if made.at(r, QUANTITY).text == "150000")
     # A formula with its saved result, which only a workbook that keeps its results has.
     team = next((r for r in computed if made.at(r, TEAM).kind == "number" and
                  made.at(r, TEAM).formula), None)
+    paid_team = next(r for r in computed if made.at(r, TEAM).kind == "number" and
+                     not made.at(r, TEAM).formula)
     column = sheets.column_letters(made.layout.columns[QUANTITY])
     team_column = sheets.column_letters(made.layout.columns[TEAM])
     edits = [
@@ -341,6 +343,10 @@ def refusals(fixture, window, work):
          lambda xml: re.sub(rf'(<c r="{column}{quantity}"[^>]*?)(?: t="n")?>'
                             r'<v>150000</v></c>',
                             r'\1 t="inlineStr"><is><t>150,000</t></is></c>', xml)),
+        ("an S4-S7 row's 团提 left empty (the window would take it as 0)", paid_team,
+         "团提是空的",
+         lambda xml: re.sub(rf'<c r="{team_column}{paid_team}"[^>]*>(?:(?!</c>).)*</c>', "",
+                            xml)),
     ]
     if team is not None:
         edits.append(
