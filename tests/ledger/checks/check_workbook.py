@@ -104,12 +104,14 @@ class Checker:
 
     def check_reader(self):
         """The raw reader and openpyxl agree on the input's ledger sheet, so that the rule
-        checks read the cells as openpyxl does."""
+        checks read the cells as openpyxl does. An inline-string cell without its text
+        (pandas writes <c t="inlineStr"></c> for a missing value) is an empty text here and
+        no value to openpyxl: both say that the cell is empty."""
         book = openpyxl.load_workbook(self.input_path, data_only=True)
         sheet = book[self.ledger]
         for (row, column), cell in self.in_cells.items():
             value = sheet.cell(row, column).value
-            if cell.kind == "text" and value != cell.text:
+            if cell.kind == "text" and value != cell.text and (value, cell.text) != (None, ""):
                 self.problem(f"reader: {sheets.column_letters(column)}{row} is {cell.text!r} "
                              f"here and {value!r} to openpyxl")
             if cell.kind == "number" and isinstance(value, (int, float)) and \
