@@ -34,11 +34,12 @@ def dos_date_time(date_time):
     return (hour << 11) | (minute << 5) | (second // 2), ((year - 1980) << 9) | (month << 5) | day
 
 
-def write_package(source, target, replace=None, add=None, recompress=()):
+def write_package(source, target, replace=None, add=None, recompress=(), local_extra=None):
     """Writes `source`'s entries to `target`, each with its compressed bytes as they are, or
     deflated here when given a new content (`replace`; None leaves the entry out) or named in
-    `recompress`; then the entries of `add`."""
-    replace, add = replace or {}, add or {}
+    `recompress`; then the entries of `add`. `local_extra` gives an entry other extra fields in
+    its local header."""
+    replace, add, local_extra = replace or {}, add or {}, local_extra or {}
     with open(source, "rb") as package:
         data = package.read()
     book = zipfile.ZipFile(source)
@@ -57,8 +58,8 @@ def write_package(source, target, replace=None, add=None, recompress=()):
             "<HH", data[info.header_offset + 26:info.header_offset + 30])
         start = info.header_offset + 30 + name_length
         raw = data[start + extra_length:start + extra_length + info.compress_size]
-        entries.append((info, data[start:start + extra_length], raw, info.CRC, info.file_size,
-                        info.compress_type))
+        entries.append((info, local_extra.get(info.filename, data[start:start + extra_length]),
+                        raw, info.CRC, info.file_size, info.compress_type))
     for name, content in add.items():
         info = zipfile.ZipInfo(name, date_time=(2026, 12, 1, 9, 30, 0))
         raw = zlib.compress(content)[2:-4]
@@ -300,6 +301,9 @@ def faults(made, fixture):
                                          styles[two_decimals.end():]).encode()}),
          {"package", "LibreOffice"}),
         ("an unchanged entry compressed again", dict(recompress={"xl/styles.xml"}), {"package"}),
+        ("an unchanged entry's local header given an extra field (a time stamp)",
+         dict(local_extra={"xl/styles.xml": struct.pack("<HHBI", 0x5455, 5, 1, 0)}),
+         {"package"}),
         ("an entry added", dict(add={"xl/extra.xml": b"<extra/>"}), {"package"}),
         ("an entry left out", dict(replace={second_sheet: None}),
          {"cells", "package", "LibreOffice"}),
