@@ -165,10 +165,19 @@ def write_fods(ledger, path):
  xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 <office:automatic-styles>
-<number:date-style style:name="day"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>
+<number:date-style style:name="day">
+ <number:year number:style="long"/><number:text>-</number:text>
+ <number:month number:style="long"/><number:text>-</number:text>
+ <number:day number:style="long"/>
+</number:date-style>
 <style:style style:name="date" style:family="table-cell" style:data-style-name="day"/>
-<style:style style:name="title" style:family="table-cell"><style:paragraph-properties fo:text-align="center"/><style:text-properties fo:font-weight="bold" fo:font-size="14pt"/></style:style>
-<style:style style:name="header" style:family="table-cell"><style:text-properties fo:font-weight="bold"/></style:style>
+<style:style style:name="title" style:family="table-cell">
+ <style:paragraph-properties fo:text-align="center"/>
+ <style:text-properties fo:font-weight="bold" fo:font-size="14pt"/>
+</style:style>
+<style:style style:name="header" style:family="table-cell">
+ <style:text-properties fo:font-weight="bold"/>
+</style:style>
 </office:automatic-styles>
 <office:body><office:spreadsheet><table:table table:name={quoteattr(ledger["sheet"])}>
 <table:table-column table:number-columns-repeated="{width}"/>
