@@ -11,9 +11,17 @@ packages=(
   # Real spreadsheet files and independent readers for the ledger's tests; GNU time for the
   # benchmarks' peak memory.
   libreoffice-calc python3-openpyxl python3-xlsxwriter time
+  # More real writers of workbooks for the ledger's tests (tests/ledger/writers/): pandas,
+  # Gnumeric's ssconvert, and Node.js with npm for exceljs and SheetJS.
+  gnumeric python3-pandas nodejs npm
 )
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js installed from elsewhere (NodeSource's nodejs package) brings its own npm and
+  # conflicts with Debian's: an npm on PATH is npm enough.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then
+    continue
+  fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -4,10 +4,10 @@
     check_package.py INPUT OUTPUT
 
 - Every entry of the input other than the ledger sheet is in the output, in the same order,
-  with the same name, compression method, date, attributes and extra fields, and the same
-  compressed bytes (copied, not compressed again). Only when the ledger added a totals sheet
-  (汇总) may the workbook part, its relationships and the content types change, and the one new
-  entry is that sheet.
+  with the same name, compression method, date, attributes and extra fields (in the central
+  directory and in its local header), and the same compressed bytes (copied, not compressed
+  again). Only when the ledger added a totals sheet (汇总) may the workbook part, its
+  relationships and the content types change, and the one new entry is that sheet.
 - The ledger sheet's XML is the input's with the ledger's cells added: removing the cells of its
   output columns (个提, 提示, 明细) from the header down gives back every element, attribute and
   text of the input; only the dimension grows, to cover the new columns. Each row's cells stay
@@ -35,6 +35,17 @@ def raw_data(path, info):
         name_length, extra_length = struct.unpack("<HH", header[26:30])
         package.seek(info.header_offset + 30 + name_length + extra_length)
         return package.read(info.compress_size)
+
+
+def local_extra(path, info):
+    """The extra fields of the entry's local header, which may differ from the central
+    directory's (Gnumeric's ssconvert writes a field there that the central directory lacks)."""
+    with open(path, "rb") as package:
+        package.seek(info.header_offset)
+        header = package.read(30)
+        name_length, extra_length = struct.unpack("<HH", header[26:30])
+        package.seek(info.header_offset + 30 + name_length)
+        return package.read(extra_length)
 
 
 def entry_state(info):
@@ -91,6 +102,10 @@ class Checker:
                     self.problem(f"{name} changed: {entry_state(info)} -> {entry_state(out)}")
                 elif raw_data(self.input_path, info) != raw_data(self.output_path, out):
                     self.problem(f"{name}: its compressed bytes differ")
+                elif local_extra(self.input_path, info) != local_extra(self.output_path, out):
+                    self.problem(f"{name}: the extra fields of its local header differ: "
+                                 f"{local_extra(self.output_path, out).hex()}, input "
+                                 f"{local_extra(self.input_path, info).hex()}")
                 elif self.raw_in.zip.read(name) != self.raw_out.zip.read(name):
                     self.problem(f"{name}: its content differs")
 

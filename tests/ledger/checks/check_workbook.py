@@ -13,8 +13,9 @@ its own: openpyxl and tests/ledger/checks/sheets.py.
   last cell; the sheet is found as the ledger finds it (its first 20 rows).
 - With --window: every data row's 个提 and 提示 are what the window gives for the row (the C++
   tool runs OnCalculateClicked through the shared test form), 个提 a number cell when it is a
-  finite number; a row whose cells the ledger cannot read has no 个提 and a 提示; 明细, when
-  there, ends with the 个提. A 汇总 sheet's lines are the exact sums of the 个提 written.
+  finite number; a row whose cells the ledger cannot read, or that leaves empty a number cell
+  the rule reads, has no 个提 and a 提示; 明细, when there, ends with the 个提. A 汇总 sheet's
+  lines are the exact sums of the 个提 written.
 
 Prints each problem found and exits 1 if there is any.
 """
@@ -103,12 +104,14 @@ class Checker:
 
     def check_reader(self):
         """The raw reader and openpyxl agree on the input's ledger sheet, so that the rule
-        checks read the cells as openpyxl does."""
+        checks read the cells as openpyxl does. An inline-string cell without its text
+        (pandas writes <c t="inlineStr"></c> for a missing value) is an empty text here and
+        no value to openpyxl: both say that the cell is empty."""
         book = openpyxl.load_workbook(self.input_path, data_only=True)
         sheet = book[self.ledger]
         for (row, column), cell in self.in_cells.items():
             value = sheet.cell(row, column).value
-            if cell.kind == "text" and value != cell.text:
+            if cell.kind == "text" and value != cell.text and (value, cell.text) != (None, ""):
                 self.problem(f"reader: {sheets.column_letters(column)}{row} is {cell.text!r} "
                              f"here and {value!r} to openpyxl")
             if cell.kind == "number" and isinstance(value, (int, float)) and \
@@ -249,6 +252,10 @@ class Checker:
                 cell, (prefix, rest) = numbers[box], boxes[box]
                 if cell.kind in ("boolean", "error", "no-result"):
                     refused = refused or f"{(PRICE, QUANTITY, TEAM)[box]} holds {cell.kind}"
+                elif cell.kind in ("empty", "text") and not cell.text.strip(SPACES):
+                    # The window takes an empty box as 0; the ledger takes an empty cell that
+                    # the rule reads as missing data.
+                    refused = refused or f"{(PRICE, QUANTITY, TEAM)[box]} is empty"
                 elif cell.kind == "text" and (prefix is None or
                                               not sheets.is_whole_number(prefix, rest)):
                     refused = refused or f"{(PRICE, QUANTITY, TEAM)[box]} is {cell.text!r}"

@@ -34,11 +34,12 @@ def dos_date_time(date_time):
     return (hour << 11) | (minute << 5) | (second // 2), ((year - 1980) << 9) | (month << 5) | day
 
 
-def write_package(source, target, replace=None, add=None, recompress=()):
+def write_package(source, target, replace=None, add=None, recompress=(), local_extra=None):
     """Writes `source`'s entries to `target`, each with its compressed bytes as they are, or
     deflated here when given a new content (`replace`; None leaves the entry out) or named in
-    `recompress`; then the entries of `add`."""
-    replace, add = replace or {}, add or {}
+    `recompress`; then the entries of `add`. `local_extra` gives an entry other extra fields in
+    its local header."""
+    replace, add, local_extra = replace or {}, add or {}, local_extra or {}
     with open(source, "rb") as package:
         data = package.read()
     book = zipfile.ZipFile(source)
@@ -57,8 +58,8 @@ def write_package(source, target, replace=None, add=None, recompress=()):
             "<HH", data[info.header_offset + 26:info.header_offset + 30])
         start = info.header_offset + 30 + name_length
         raw = data[start + extra_length:start + extra_length + info.compress_size]
-        entries.append((info, data[start:start + extra_length], raw, info.CRC, info.file_size,
-                        info.compress_type))
+        entries.append((info, local_extra.get(info.filename, data[start:start + extra_length]),
+                        raw, info.CRC, info.file_size, info.compress_type))
     for name, content in add.items():
         info = zipfile.ZipInfo(name, date_time=(2026, 12, 1, 9, 30, 0))
         raw = zlib.compress(content)[2:-4]
@@ -300,6 +301,9 @@ def faults(made, fixture):
                                          styles[two_decimals.end():]).encode()}),
          {"package", "LibreOffice"}),
         ("an unchanged entry compressed again", dict(recompress={"xl/styles.xml"}), {"package"}),
+        ("an unchanged entry's local header given an extra field (a time stamp)",
+         dict(local_extra={"xl/styles.xml": struct.pack("<HHBI", 0x5455, 5, 1, 0)}),
+         {"package"}),
         ("an entry added", dict(add={"xl/extra.xml": b"<extra/>"}), {"package"}),
         ("an entry left out", dict(replace={second_sheet: None}),
          {"cells", "package", "LibreOffice"}),
@@ -326,14 +330,16 @@ def faults(made, fixture):
 
 
 def refusals(fixture, window, work):
-    """Copies of the fixture, each with one cell that the ledger must refuse to read, as
-    (what, the copy, the cell's row, the 提示 it gets)."""
+    """Copies of the fixture, each with one cell that the ledger must refuse to read or finds
+    empty, as (what, the copy, the cell's row, the 提示 it gets)."""
     made = HandMade(fixture, window)
     computed = sorted(r for r, (result, _) in made.outcomes.items() if result)
     quantity = next(r for r in computed if made.at(r, QUANTITY).text == "150000")
     # A formula with its saved result, which only a workbook that keeps its results has.
     team = next((r for r in computed if made.at(r, TEAM).kind == "number" and
                  made.at(r, TEAM).formula), None)
+    paid_team = next(r for r in computed if made.at(r, TEAM).kind == "number" and
+                     not made.at(r, TEAM).formula)
     column = sheets.column_letters(made.layout.columns[QUANTITY])
     team_column = sheets.column_letters(made.layout.columns[TEAM])
     edits = [
@@ -341,6 +347,10 @@ def refusals(fixture, window, work):
          lambda xml: re.sub(rf'(<c r="{column}{quantity}"[^>]*?)(?: t="n")?>'
                             r'<v>150000</v></c>',
                             r'\1 t="inlineStr"><is><t>150,000</t></is></c>', xml)),
+        ("an S4-S7 row's 团提 left empty (the window would take it as 0)", paid_team,
+         "团提是空的",
+         lambda xml: re.sub(rf'<c r="{team_column}{paid_team}"[^>]*>(?:(?!</c>).)*</c>', "",
+                            xml)),
     ]
     if team is not None:
         edits.append(
