@@ -1,6 +1,8 @@
 #include "ledger/workbook/cell_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "ledger/workbook/xml_parser.h"
 
@@ -166,11 +168,24 @@ void AppendHexEscape(std::string& out, unsigned unit) {
 
 void AppendCellText(std::string& out, std::string_view text) {
   // Most texts (the 明细 of every row among them) hold no control character, no "_" and no
-  // U+FFFE or U+FFFF: only XML's own escapes apply then.
+  // U+FFFE or U+FFFF: only XML's own escapes apply then. The bytes that may start one of those
+  // are found by a table, a byte at a time; 0xEF starts common full-width punctuation too.
+  static constexpr auto kNotices = [] {
+    std::array<std::uint8_t, 256> notices{};
+    for (int byte = 0; byte < 0x20; ++byte) {
+      notices[static_cast<std::size_t>(byte)] = byte == '\t' || byte == '\n' ? 0 : 1;
+    }
+    notices[0x7F] = notices['_'] = 1;
+    notices[0xEF] = 2;
+    return notices;
+  }();
   bool plain = true;
-  for (std::size_t i = 0; i < text.size() && plain; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    plain = !IsControl(byte) && byte != '_' && (byte != 0xEF || !IsNonCharacterAt(text, i));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t notice = kNotices[static_cast<unsigned char>(text[i])];
+    if (notice != 0 && (notice == 1 || IsNonCharacterAt(text, i))) [[unlikely]] {
+      plain = false;
+      break;
+    }
   }
   if (plain) {
     AppendEscaped(out, text);

@@ -34,7 +34,7 @@ bool ReplacedFormulas::Contains(std::uint64_t row, std::size_t outputIndex) cons
 }
 
 SheetSplicer::SheetSplicer(SheetReader& reader, SheetWorker& output, NewColumns columns)
-    : reader_(reader), output_(output), columns_(columns) {
+    : reader_(reader), output_(output), columns_(columns), firstWatched_(columns.first) {
   // A merged range over a new column below the header would hide the run's cells in it, or
   // show one of them over the others.
   reader_.onMergedRange = [this](const CellRange& range) {
@@ -121,13 +121,13 @@ void SheetSplicer::CheckKept(const SheetCell& cell) const {
   }
   CheckNewColumn(cell);
   const std::uint64_t row = reader_.row().number;
-  const std::string name = CellName(cell.column, row);
   const auto at = std::find(outputColumns_.begin(), outputColumns_.end(), cell.column);
   if (at == outputColumns_.end()) {
     return;
   }
   const Reach& reach = reaches_[static_cast<std::size_t>(at - outputColumns_.begin())];
   if (row <= reach.lastRow) {
+    const std::string name = CellName(cell.column, row);
     const std::string master = CellName(cell.column, reach.masterRow);
     Refuse("的 " + master + " 的公式（共享公式或数组公式）延伸到 " + name + "，而第 " +
            std::to_string(row) + " 行不算个提（合计行或空行）：" + master + " 写入结果后，" + name +
@@ -138,11 +138,11 @@ void SheetSplicer::CheckKept(const SheetCell& cell) const {
 
 void SheetSplicer::CheckReplaced(const SheetCell& cell) {
   CheckNewColumn(cell);
-  const std::uint64_t row = reader_.row().number;
-  const std::string name = CellName(cell.column, row);
   if (cell.formula == FormulaKind::kNone) {
     return;
   }
+  const std::uint64_t row = reader_.row().number;
+  const std::string name = CellName(cell.column, row);
   const auto index = [&](std::size_t column) {
     const auto at = std::find(outputColumns_.begin(), outputColumns_.end(), column);
     return at == outputColumns_.end() ? outputColumns_.size()
@@ -172,7 +172,9 @@ void SheetSplicer::CheckReplaced(const SheetCell& cell) {
 
 void SheetSplicer::KeepRow() {
   for (const SheetCell& cell : reader_.row().cells) {
-    CheckKept(cell);
+    if (cell.column >= firstWatched_) {
+      CheckKept(cell);
+    }
   }
   CopyTo(reader_.row().end);
   Flush(false);
@@ -288,8 +290,12 @@ void SheetSplicer::WriteRow(std::span<const OutputCell> cells) {
     }
     std::sort(outputColumns_.begin(), outputColumns_.end());
     reaches_.resize(outputColumns_.size() + 1);
+    firstWatched_ = std::min(firstWatched_, outputColumns_.front());
   }
   for (const SheetCell& cell : reader_.row().cells) {
+    if (cell.column < firstWatched_) {
+      continue;  // the ledger's own columns, left of every new and output column
+    }
     if (std::binary_search(outputColumns_.begin(), outputColumns_.end(), cell.column)) {
       CheckReplaced(cell);
     } else {

@@ -81,6 +81,8 @@ class SheetSplicer {
   std::uint64_t copied_ = 0;  // input bytes before this offset are in out_ (or dropped)
   std::vector<OutputCell> sorted_;
   std::vector<std::size_t> outputColumns_;
+  // No cell left of this column is new or an output column: those are not looked at.
+  std::size_t firstWatched_;
   // A shared or array formula replaced in an output column reaches down to this row there: a
   // cell kept in that column and row range loses its formula.
   struct Reach {
