@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledger/decimal_sum.h"
+#include "ledger/run/decimal_sum.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/csv/csv_reader.h"
-#include "ledger/ledger.h"
+#include "ledger/formats/csv/csv_reader.h"
+#include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
 
 namespace {

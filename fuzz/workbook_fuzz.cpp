@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ledger/ledger.h"
+#include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/zip_fixture.h"
 

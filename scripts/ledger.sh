@@ -34,4 +34,4 @@ if [ -t 0 ]; then
   exec </dev/null
 fi
 exec "$here/scripts/wine-run.sh" "$here/build/windows/wineprefix" \
-  "$here/build/windows/ledger/windows/quorvane-ledger.exe" "$@"
+  "$here/build/windows/ledger/quorvane-ledger.exe" "$@"

@@ -12,9 +12,9 @@
 
 #include "calc/commission.h"
 #include "calc/numeric_text.h"
-#include "ledger/decimal_sum.h"
-#include "ledger/totals.h"
-#include "ledger/working.h"
+#include "ledger/run/decimal_sum.h"
+#include "ledger/run/totals.h"
+#include "ledger/run/working.h"
 
 namespace quorvane::ledger {
 namespace {

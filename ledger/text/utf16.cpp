@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ledger/table.h"
+#include "ledger/table/table.h"
 #include "ledger/text/encoding.h"
 
 namespace quorvane::ledger {

@@ -1,4 +1,4 @@
-#include "ledger/cells.h"
+#include "ledger/run/cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ledger/command.h"
+#include "ledger/cli/command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ledger/csv/csv_reader.h"
+#include "ledger/formats/csv/csv_reader.h"
 
 #include <gtest/gtest.h>
 

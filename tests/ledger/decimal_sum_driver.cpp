@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/decimal_sum.h"
+#include "ledger/run/decimal_sum.h"
 
 int main() {
   std::ios::sync_with_stdio(false);

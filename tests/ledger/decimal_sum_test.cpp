@@ -1,4 +1,4 @@
-#include "ledger/decimal_sum.h"
+#include "ledger/run/decimal_sum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ledger/ledger.h"
+#include "ledger/run/run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calc/commission.h"
-#include "ledger/csv/csv_reader.h"
+#include "ledger/formats/csv/csv_reader.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/support/cp936.h"
 #include "tests/support/table_form.h"

@@ -1,11 +1,11 @@
-#include "ledger/totals.h"
+#include "ledger/run/totals.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ledger/decimal_sum.h"
+#include "ledger/run/decimal_sum.h"
 #include "tests/support/cp936.h"
 
 namespace quorvane::ledger {

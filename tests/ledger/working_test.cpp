@@ -1,4 +1,4 @@
-#include "ledger/working.h"
+#include "ledger/run/working.h"
 
 #include <gtest/gtest.h>
 

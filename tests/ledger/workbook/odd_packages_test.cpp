@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calc/commission.h"
-#include "ledger/ledger.h"
+#include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
 #include "tests/ledger/workbook/zip_fixture.h"

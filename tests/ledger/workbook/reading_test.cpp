@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ledger/table.h"
-#include "ledger/workbook/workbook_table.h"
+#include "ledger/formats/xlsx/workbook_table.h"
+#include "ledger/table/table.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
 

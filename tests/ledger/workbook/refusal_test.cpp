@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "ledger/table.h"
-#include "ledger/workbook/workbook_table.h"
+#include "ledger/formats/xlsx/workbook_table.h"
+#include "ledger/table/table.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
 

@@ -1,11 +1,11 @@
 #include "tests/ledger/workbook/workbook_fixture.h"
 
-#include "ledger/columns.h"
+#include "ledger/run/columns.h"
 
 #include <algorithm>
 #include <array>
 
-#include "ledger/workbook/workbook_table.h"
+#include "ledger/formats/xlsx/workbook_table.h"
 #include "tests/ledger/memory_io.h"
 
 namespace quorvane::testing {

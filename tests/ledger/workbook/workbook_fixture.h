@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ledger/table.h"
+#include "ledger/table/table.h"
 #include "tests/ledger/workbook/zip_fixture.h"
 
 namespace quorvane::testing {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ledger/table.h"
+#include "ledger/table/table.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
 
 namespace quorvane::testing {

@@ -1,0 +1,356 @@
+#include "ledger/formats/csv/csv_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ledger/files/peekable_source.h"
+#include "ledger/formats/csv/csv_reader.h"
+#include "ledger/text/utf16.h"
+
+namespace quorvane::ledger {
+namespace {
+
+constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+// How much of the start of a file is tried for its header: it grows from the first size to
+// the second while the first rows are longer than what was looked at.
+constexpr std::size_t kFirstLook = std::size_t{1} << 20;
+constexpr std::size_t kLongestLook = kMaxRecordSize;
+
+constexpr std::array<char, 3> kSeparators = {',', '\t', ';'};
+
+std::string SeparatorName(char separator) {
+  switch (separator) {
+    case '\t':
+      return "制表符";
+    case ';':
+      return "分号";
+    default:
+      return "逗号";
+  }
+}
+
+std::string MiB(std::size_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+// A source over bytes already in memory: the start of the file, to try separators on.
+class ViewSource final : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t count = std::min(size, bytes_.size());
+    std::copy_n(bytes_.data(), count, buffer);
+    bytes_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+void FillRow(const CsvRecord& record, TableRow& row) {
+  row.number = record.row;
+  row.cells.resize(record.fields.size());
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    row.cells[i] = {record.fields[i].content, CellKind::kText};
+  }
+}
+
+class CsvTable final : public Table {
+ public:
+  CsvTable(std::unique_ptr<PeekableSource> source, const TableOutputs& outputs,
+           std::optional<Encoding> encoding, const HeaderTest& header)
+      : file_(std::move(source)), outputs_(outputs) {
+    ByteSource* text = file_.get();
+    ByteOrder order{};
+    if (StartsWithUtf16Mark(file_->Peek(2), order)) {
+      char mark[2];
+      file_->Read(mark, 2);
+      utf16Source_ = std::make_unique<Utf16Source>(*file_, order);
+      utf16Sink_ = std::make_unique<Utf16Sink>(outputs.ledger, order);
+      utf16_ = order;
+      text = utf16Source_.get();
+      encoding = Encoding::kUtf8;
+    }
+    sink_ = utf16Sink_ ? static_cast<ByteSink*>(utf16Sink_.get()) : &outputs.ledger;
+    reader_ = std::make_unique<CsvReader>(*text);
+    if (reader_->Peek(kUtf8Bom.size()) == kUtf8Bom) {
+      reader_->Skip(kUtf8Bom.size());
+      bom_ = true;
+      encoding = Encoding::kUtf8;
+    }
+    FindHeader(encoding, header);
+    reader_->SetSeparator(separator_);
+    if (writesTotals_ && outputs_.totals) {
+      // Opened before any row is read, so that a totals file that cannot be replaced (one a
+      // spreadsheet holds open) is refused at the start rather than after the whole ledger.
+      totals_ = outputs_.totals();
+      totalsOpened_ = true;
+    }
+    if (bom_) {
+      out_ += kUtf8Bom;
+    }
+  }
+
+  Encoding encoding() const override { return encoding_; }
+  bool UsesDecimalPoint() const override { return separator_ != ';'; }
+
+  bool NextRow(TableRow& row) override {
+    try {
+      if (!reader_->Next(record_)) {
+        return false;
+      }
+    } catch (const CsvError& error) {
+      const std::string where = "第 " + std::to_string(error.row()) + " 行";
+      switch (error.kind()) {
+        case CsvError::Kind::kUnclosedQuote:
+          throw LedgerError(where + "的一个字段以引号开始，但没有结束引号（到文件结束，或 " +
+                            MiB(kMaxRecordSize) + " 之内）");
+        case CsvError::Kind::kRecordTooLong:
+          throw LedgerError(where + "长于 " + MiB(kMaxRecordSize) + "：这不是台账的一行");
+        case CsvError::Kind::kTooManyFields:
+          throw LedgerError(where + "有 " + std::to_string(kMaxFields) +
+                            " 个以上的字段：这不是台账的一行");
+      }
+    }
+    FillRow(record_, row);
+    return true;
+  }
+
+  void KeepRow() override {
+    out_ += record_.raw;
+    out_ += record_.lineBreak;
+    FlushWhenFull();
+  }
+
+  void WriteHeader(std::span<const OutputCell> added) override {
+    headerSize_ = record_.fields.size();
+    added_ = added.size();
+    lineBreak_ = record_.lineBreak.empty() ? "\r\n" : std::string(record_.lineBreak);
+    WriteRow(added);
+  }
+
+  void WriteRow(std::span<const OutputCell> cells) override {
+    const std::size_t fieldCount = record_.fields.size();
+    if (cells.size() == added_ && fieldCount <= headerSize_ && IsAddedInOrder(cells)) {
+      // The common case: the record as it was, padded to the header, and the new cells.
+      out_ += record_.raw;
+      out_.append(headerSize_ - fieldCount, separator_);
+      for (const OutputCell& cell : cells) {
+        out_ += separator_;
+        AppendCsvField(out_, cell.text, separator_);
+      }
+    } else {
+      // Cells past the header's columns move behind the added ones.
+      const std::size_t outputSize = std::max(fieldCount, headerSize_) + added_;
+      for (std::size_t i = 0; i < outputSize; ++i) {
+        if (i > 0) {
+          out_ += separator_;
+        }
+        const auto cell = std::find_if(cells.begin(), cells.end(),
+                                       [i](const OutputCell& c) { return c.column == i; });
+        if (cell != cells.end()) {
+          AppendCsvField(out_, cell->text, separator_);
+          continue;
+        }
+        const std::size_t source = i < headerSize_ ? i : i - added_;
+        if (source < fieldCount) {
+          out_ += record_.fields[source].raw;
+        }
+      }
+    }
+    out_ += record_.lineBreak;
+    FlushWhenFull();
+  }
+
+  std::size_t FirstFreeColumn(const TableRow& header) const override { return header.cells.size(); }
+
+  bool Finish(const TotalsTable* totals) override {
+    Flush();
+    if (totals == nullptr || !outputs_.totals) {
+      return false;
+    }
+    if (!totalsOpened_) {
+      totals_ = outputs_.totals();
+      totalsOpened_ = true;
+    }
+    ByteSink* const file = totals_;
+    if (file == nullptr) {
+      return false;
+    }
+    std::unique_ptr<Utf16Sink> utf16;
+    ByteSink* sink = file;
+    if (utf16_) {
+      utf16 = std::make_unique<Utf16Sink>(*file, *utf16_);
+      sink = utf16.get();
+    }
+    std::string text = bom_ ? std::string(kUtf8Bom) : std::string();
+    for (std::size_t index = 0; index < totals->rowCount(); ++index) {
+      const std::span<const OutputCell> cells = totals->Row(index);
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+          text += separator_;
+        }
+        AppendCsvField(text, cells[i].text, separator_);
+      }
+      text += lineBreak_;
+      if (text.size() >= kFlushSize) {
+        sink->Write(text);
+        text.clear();
+      }
+    }
+    sink->Write(text);
+    return true;
+  }
+
+  std::uint64_t bytesRead() const override { return file_->bytesTaken(); }
+
+  std::string Description() const override {
+    const std::string encoding = utf16_                        ? "UTF-16"
+                                 : encoding_ == Encoding::kGbk ? "GBK"
+                                 : bom_                        ? "UTF-8（带 BOM）"
+                                                               : "UTF-8";
+    return "CSV 文件，" + encoding + "，" + SeparatorName(separator_) + "分隔";
+  }
+
+ private:
+  // The output cells are exactly the columns added after the header's, in order.
+  bool IsAddedInOrder(std::span<const OutputCell> cells) const noexcept {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].column != headerSize_ + i) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The separator and encoding under which one of the first rows is the header: the earliest
+  // such row; among ties, the separators and encodings in the order they are tried.
+  void FindHeader(std::optional<Encoding> encoding, const HeaderTest& header) {
+    std::vector<Encoding> encodings;
+    if (encoding) {
+      encodings.push_back(*encoding);
+    } else {
+      encodings = {Encoding::kUtf8, Encoding::kGbk};
+    }
+    std::vector<std::string> bestMissing;
+    for (std::size_t look = kFirstLook;; look *= 4) {
+      const std::string_view start = reader_->Peek(look);
+      const bool whole = start.size() < look;
+      bool complete = true;
+      std::uint64_t bestRow = kHeaderSearchRows + 1;
+      for (const char separator : kSeparators) {
+        ViewSource view(start);
+        CsvReader reader(view, separator);
+        CsvRecord record;
+        TableRow row;
+        try {
+          while (reader.Next(record) && record.row <= kHeaderSearchRows) {
+            const bool cut = !whole && reader.bytesConsumed() == start.size();
+            if (cut) {
+              complete = false;
+              break;
+            }
+            FillRow(record, row);
+            for (const Encoding candidate : encodings) {
+              HeaderVerdict verdict = header.Examine(row, candidate);
+              if (verdict.IsHeader() && record.row < bestRow) {
+                bestRow = record.row;
+                separator_ = separator;
+                encoding_ = candidate;
+                writesTotals_ = verdict.totalsHeader.has_value();
+              }
+              if (!verdict.IsHeader() &&
+                  (bestMissing.empty() || verdict.missing.size() < bestMissing.size())) {
+                bestMissing = std::move(verdict.missing);
+              }
+            }
+          }
+        } catch (const CsvError&) {
+          complete = complete && whole;
+        }
+      }
+      if (bestRow <= kHeaderSearchRows) {
+        return;
+      }
+      if (complete || whole || look >= kLongestLook) {
+        throw LedgerError(NoHeaderMessage(start, encodings, bestMissing));
+      }
+    }
+  }
+
+  std::string NoHeaderMessage(std::string_view start, const std::vector<Encoding>& encodings,
+                              const std::vector<std::string>& missingColumns) const {
+    std::string missing;
+    for (const std::string& name : missingColumns) {
+      missing += (missing.empty() ? "" : "、") + name;
+    }
+    std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
+    std::string shown =
+        IsUtf8(firstLine, true) ? std::string(firstLine) : ToUtf8(firstLine, Encoding::kGbk);
+    std::string tried;
+    for (const Encoding encoding : encodings) {
+      tried += (tried.empty() ? "" : "、") + std::string(utf16_                       ? "UTF-16"
+                                                         : encoding == Encoding::kGbk ? "GBK"
+                                                                                      : "UTF-8");
+    }
+    return "前 " + std::to_string(kHeaderSearchRows) + " 行里没有表头：表头须有平台类型、" +
+           "短信类型、销售类型、客户类型、单价、数量这些列" +
+           (missing.empty() ? std::string() : "（最接近的一行缺少" + missing + "）") +
+           "。第一行是“" + ShownLine(shown) + "”。试过的分隔符：逗号、制表符、分号；编码：" + tried;
+  }
+
+  static std::string ShownLine(const std::string& utf8) {
+    std::string shown;
+    std::size_t characters = 0;
+    for (const char c : utf8) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte & 0xC0) != 0x80 && ++characters > 60) {
+        return shown + "…";
+      }
+      shown += byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+    return shown;
+  }
+
+  void FlushWhenFull() {
+    if (out_.size() >= kFlushSize) {
+      Flush();
+    }
+  }
+  void Flush() {
+    if (!out_.empty()) {
+      sink_->Write(out_);
+      out_.clear();
+    }
+  }
+
+  std::unique_ptr<PeekableSource> file_;
+  std::unique_ptr<Utf16Source> utf16Source_;
+  std::unique_ptr<Utf16Sink> utf16Sink_;
+  std::optional<ByteOrder> utf16_;
+  TableOutputs outputs_;
+  ByteSink* sink_ = nullptr;
+  bool writesTotals_ = false;  // the header has the column the totals are grouped by
+  bool totalsOpened_ = false;
+  ByteSink* totals_ = nullptr;  // the totals file, once opened
+  std::unique_ptr<CsvReader> reader_;
+  bool bom_ = false;
+  char separator_ = ',';
+  Encoding encoding_ = Encoding::kUtf8;
+  CsvRecord record_;
+  std::string out_;
+  std::size_t headerSize_ = 0;
+  std::size_t added_ = 0;
+  std::string lineBreak_ = "\r\n";
+};
+
+}  // namespace
+
+std::unique_ptr<Table> OpenCsvTable(std::unique_ptr<PeekableSource> source,
+                                    const TableOutputs& outputs, std::optional<Encoding> encoding,
+                                    const HeaderTest& header) {
+  return std::make_unique<CsvTable>(std::move(source), outputs, encoding, header);
+}
+
+}  // namespace quorvane::ledger

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/table/table.h"
+#include "ledger/text/encoding.h"
+
+namespace quorvane::ledger {
+
+// The ledger's columns: the four selections and three numbers the rule reads, the three the
+// run writes, and the one whose names the totals are grouped by.
+enum class Column : std::uint8_t {
+  kPlatformType,    // 平台类型
+  kMessageType,     // 短信类型
+  kSalesLevel,      // 销售类型
+  kCustomerType,    // 客户类型
+  kUnitPrice,       // 单价
+  kQuantity,        // 数量
+  kTeamCommission,  // 团提: may be missing, then an S4-S7 row reads an empty cell
+  kResult,          // 个提
+  kNote,            // 提示
+  kWorking,         // 明细
+  kSalesperson,     // 销售员, or the column named by --group-by
+};
+inline constexpr std::size_t kColumnCount = 11;
+
+// True for the columns every ledger must have.
+constexpr bool IsRequired(Column column) noexcept {
+  return column <= Column::kQuantity;
+}
+// True for the columns the run writes.
+constexpr bool IsOutput(Column column) noexcept {
+  return column >= Column::kResult && column <= Column::kWorking;
+}
+
+// The ledger's own words in one encoding: the texts it looks for in cells and the parts of the
+// messages it writes. Everything a row's cells are compared with or joined to is here, made
+// once per run.
+struct LedgerTexts {
+  // `groupBy` is the UTF-8 name of the column the totals are grouped by (销售员 by default).
+  explicit LedgerTexts(Encoding fileEncoding, std::string_view groupBy = "销售员");
+
+  const std::string& Name(Column column) const noexcept {
+    return names[static_cast<std::size_t>(column)];
+  }
+
+  Encoding encoding;
+  std::array<std::string, kColumnCount> names;
+  // Selection values.
+  std::string regular, bigFour, supermarket, industry, newCustomer, existingCustomer;
+  // White space besides ASCII's: the ideographic space, and in UTF-8 the no-break space that
+  // text pasted from a web page brings along (code page 936 has none).
+  std::string ideographicSpace, noBreakSpace;
+  // Words a total row holds.
+  std::array<std::string, 3> totalWords;  // 合计, 总计, 小计
+  // Parts of messages: "<column>无法识别：<cell>" and the like.
+  std::string notRecognised, isEmpty, outOfRange, isErrorValue, isLogicalValue, noSavedResult;
+  std::string messageSeparator;  // ；
+  std::string notAUsableAmount;
+  std::string noName;  // （无）: the salesperson of rows without one
+  std::string fullWidthColon;
+};
+
+// The cell's text without the white space around it: ASCII spaces, tabs and line breaks, the
+// ideographic space and (UTF-8) the no-break space.
+std::string_view TrimCell(std::string_view text, const LedgerTexts& texts) noexcept;
+
+// Where each column is in the header: its index from the first column, or none.
+class ColumnPlaces {
+ public:
+  std::optional<std::size_t> At(Column column) const noexcept {
+    const std::size_t at = at_[static_cast<std::size_t>(column)];
+    return at == kNone ? std::nullopt : std::optional<std::size_t>(at);
+  }
+  void Set(Column column, std::size_t index) noexcept {
+    at_[static_cast<std::size_t>(column)] = index;
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::array<std::size_t, kColumnCount> at_ = [] {
+    std::array<std::size_t, kColumnCount> none{};
+    none.fill(kNone);
+    return none;
+  }();
+};
+
+// What a header row says: where the ledger's columns are, which required ones it lacks, and
+// the first column it names twice (a second 单价: which one would be paid on?).
+struct HeaderMatch {
+  ColumnPlaces places;
+  std::vector<Column> missing;  // in the order of the columns
+  std::optional<Column> duplicate;
+  std::size_t duplicateAt = 0;  // the index of its second cell
+};
+
+// A header cell names a column when its text, without the white space around it and a
+// trailing ":" or "：" (a header copied from the window's labels, "单价："), is the column's
+// name.
+HeaderMatch MatchHeader(const TableRow& row, const LedgerTexts& texts);
+
+// The output columns a header lacks, which the run adds after the table's own columns in this
+// order: 个提, 提示 and, when the working is written, 明细.
+std::vector<Column> AddedColumns(const ColumnPlaces& places, bool working);
+
+// The UTF-8 name of a column the rule reads.
+std::string_view ColumnName(Column column) noexcept;
+
+// The header test the formats use to find the ledger in a file, in either encoding.
+class LedgerHeaderTest final : public HeaderTest {
+ public:
+  LedgerHeaderTest(std::string groupBy, bool working)
+      : groupBy_(std::move(groupBy)), working_(working) {}
+  HeaderVerdict Examine(const TableRow& row, Encoding encoding) const override;
+
+ private:
+  const LedgerTexts& Texts(Encoding encoding) const;
+
+  std::string groupBy_;
+  bool working_;
+  mutable std::optional<LedgerTexts> gbk_, utf8_;
+};
+
+// A cell's text as the user is shown it in a message on the console (UTF-8): at most `limit`
+// characters, then "…", control characters (a terminal would act on them) as "?".
+std::string ShownOnConsole(std::string_view utf8, std::size_t limit = 40);
+
+}  // namespace quorvane::ledger

@@ -1,0 +1,329 @@
+#include "ledger/run/run.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "calc/commission.h"
+#include "ledger/run/cells.h"
+#include "ledger/run/columns.h"
+#include "ledger/run/row_form.h"
+#include "ledger/run/totals.h"
+#include "ledger/run/working.h"
+
+namespace quorvane::ledger {
+namespace {
+
+constexpr std::uint64_t kProgressEvery = 4096;
+constexpr std::size_t kMessageRowsShown = 10;
+// A cell quoted in a 提示 is shown this far: the message must stay readable in its cell.
+constexpr std::size_t kQuotedCharacters = 50;
+constexpr std::string_view kDefaultGroupColumn = "销售员";
+
+constexpr std::array<Column, 4> kSelectionColumns = {Column::kPlatformType, Column::kMessageType,
+                                                     Column::kSalesLevel, Column::kCustomerType};
+
+// The start of a text in the given encoding, at most `limit` characters, then "…".
+void AppendQuoted(std::string_view text, const LedgerTexts& texts, std::string& out) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (texts.encoding == Encoding::kGbk) {
+      length = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+    } else if (byte >= 0xC0) {
+      length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    }
+    if (++characters > kQuotedCharacters) {
+      out += texts.encoding == Encoding::kGbk ? FromUtf8("…", Encoding::kGbk) : "…";
+      return;
+    }
+    length = std::min(length, text.size() - i);
+    out.append(text, i, length);
+    i += length;
+  }
+}
+
+// "<column><why>：<cell>", the one wording of every cell a row is refused for.
+void AppendRefusal(const RefusedCell& cell, const LedgerTexts& texts, std::string& out) {
+  out += texts.Name(cell.column);
+  switch (cell.problem) {
+    case CellProblem::kNone:
+    case CellProblem::kNotRecognised:
+      out += texts.notRecognised;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kEmpty:
+      out += texts.isEmpty;
+      break;
+    case CellProblem::kOutOfRange:
+      out += texts.outOfRange;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kErrorValue:
+      out += texts.isErrorValue;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kLogicalValue:
+      out += texts.isLogicalValue;
+      AppendQuoted(cell.text, texts, out);
+      break;
+    case CellProblem::kNoSavedResult:
+      out += texts.noSavedResult;
+      break;
+  }
+}
+
+CellProblem SelectionProblem(const Cell& cell) noexcept {
+  switch (cell.kind) {
+    case CellKind::kError:
+      return CellProblem::kErrorValue;
+    case CellKind::kBoolean:
+      return CellProblem::kLogicalValue;
+    case CellKind::kNoSavedResult:
+      return CellProblem::kNoSavedResult;
+    default:
+      return CellProblem::kNotRecognised;
+  }
+}
+
+// NumberToText writes a value that is no finite number as "1.#INF", "-1.#IND" and the like.
+bool IsFiniteNumberText(std::string_view text) noexcept {
+  return text.find('#') == std::string_view::npos;
+}
+
+class LedgerRun {
+ public:
+  LedgerRun(Table& table, const LedgerOptions& options)
+      : table_(table),
+        options_(options),
+        texts_(table.encoding(), options.groupBy.value_or(std::string(kDefaultGroupColumn))),
+        form_(texts_, table.UsesDecimalPoint()),
+        workingWriter_(table.encoding()) {}
+
+  LedgerSummary Run() {
+    summary_.description = table_.Description();
+    TableRow row;
+    bool headerFound = false;
+    while (table_.NextRow(row)) {
+      if (headerFound) {
+        ProcessRow(row);
+      } else if (MatchHeader(row, texts_).missing.empty()) {
+        StartLedger(row);
+        headerFound = true;
+      } else if (row.number >= kHeaderSearchRows) {
+        break;
+      } else {
+        table_.KeepRow();
+      }
+    }
+    if (!headerFound) {
+      throw LedgerError("前 " + std::to_string(kHeaderSearchRows) +
+                        " 行里没有表头：表头须有这些列：平台类型、短信类型、销售类型、客户类型、"
+                        "单价、数量");
+    }
+    if (totals_) {
+      summary_.groups = totals_->groups();
+      summary_.grandTotal = totals_->GrandTotal();
+    }
+    summary_.totalsWritten = table_.Finish(totals_ ? &*totals_ : nullptr);
+    return summary_;
+  }
+
+ private:
+  void StartLedger(const TableRow& header) {
+    summary_.headerRow = header.number;
+    const HeaderMatch match = MatchHeader(header, texts_);
+    if (match.duplicate) {
+      const std::size_t first = *match.places.At(*match.duplicate);
+      throw LedgerError("表头里“" + ToUtf8(texts_.Name(*match.duplicate), texts_.encoding) +
+                        "”有两列（第 " + std::to_string(first + 1) + " 列和第 " +
+                        std::to_string(match.duplicateAt + 1) +
+                        " 列），不知道该用哪一列：请删去或改名其中一列");
+    }
+    places_ = match.places;
+    if (options_.groupBy && !places_.At(Column::kSalesperson)) {
+      throw LedgerError("表头里没有“" + *options_.groupBy + "”这一列（--group-by 指定的）");
+    }
+    summary_.grouped = places_.At(Column::kSalesperson).has_value();
+    summary_.groupColumn = options_.groupBy.value_or(std::string(kDefaultGroupColumn));
+    if (summary_.grouped) {
+      totals_.emplace(texts_.encoding, texts_.Name(Column::kSalesperson));
+    }
+
+    // Output columns that the header lacks go after the columns the table uses, in this order.
+    std::vector<OutputCell> added;
+    std::size_t next = table_.FirstFreeColumn(header);
+    for (const Column column : AddedColumns(places_, options_.working)) {
+      places_.Set(column, next);
+      added.push_back({next++, texts_.Name(column), false});
+    }
+    table_.WriteHeader(added);
+  }
+
+  const Cell& CellOf(const TableRow& row, Column column) const noexcept {
+    static const Cell kMissing;
+    const auto at = places_.At(column);
+    return at ? row.At(*at) : kMissing;
+  }
+
+  bool HoldsTotalWord(std::string_view text) const {
+    return std::any_of(texts_.totalWords.begin(), texts_.totalWords.end(),
+                       [&](const std::string& word) { return text.find(word) != text.npos; });
+  }
+
+  // A total row: 合计, 总计 or 小计 in one of its cells, and no selection (a total word in a
+  // selection cell is a label, not a selection).
+  bool IsTotalRow(const TableRow& row, const std::array<Selection, 4>& selections) const {
+    for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
+      if (selections[i] != Selection::kNone &&
+          !(selections[i] == Selection::kUnknown &&
+            HoldsTotalWord(CellOf(row, kSelectionColumns[i]).text))) {
+        return false;
+      }
+    }
+    return std::any_of(row.cells.begin(), row.cells.end(),
+                       [&](const Cell& cell) { return HoldsTotalWord(cell.text); });
+  }
+
+  void ProcessRow(const TableRow& row) {
+    std::array<Selection, 4> selections{};
+    for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
+      selections[i] =
+          ReadSelection(CellOf(row, kSelectionColumns[i]), kSelectionColumns[i], texts_);
+    }
+    // Blank rows and total rows are no sales. A row with a selection is neither; only the
+    // others need a look at every cell.
+    if (selections[0] != Selection::kFirst && selections[0] != Selection::kSecond &&
+        (row.IsBlank() || IsTotalRow(row, selections))) {
+      table_.KeepRow();
+      return;
+    }
+    ++summary_.rowsRead;
+    note_.clear();
+    working_.clear();
+    std::string_view result;
+
+    refused_.clear();
+    for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
+      if (selections[i] == Selection::kUnknown) {
+        const Cell& cell = CellOf(row, kSelectionColumns[i]);
+        refused_.push_back({kSelectionColumns[i], SelectionProblem(cell), cell.text});
+      }
+    }
+    form_.Start({selections, &CellOf(row, Column::kUnitPrice), &CellOf(row, Column::kQuantity),
+                 &CellOf(row, Column::kTeamCommission)});
+    if (refused_.empty()) {
+      OnCalculateClicked(form_, &record_);
+      if (!form_.shownMessage().empty()) {
+        // A missing selection: the window's own message.
+        if (texts_.encoding == Encoding::kGbk) {
+          note_.assign(form_.shownMessage());
+        } else {
+          AppendUtf8FromCp936(form_.shownMessage(), note_);
+        }
+      } else if (form_.refused().empty()) {
+        result = form_.result();
+        if (!IsFiniteNumberText(result)) {
+          note_ = texts_.notAUsableAmount;
+        }
+        if (options_.working) {
+          workingWriter_.Append(record_, working_);
+        }
+      }
+    } else {
+      // The rule cannot run on an unknown selection; the number cells it would read are
+      // checked all the same, so that the row names every cell to mend at once.
+      form_.GetText(role::kUnitPrice);
+      form_.GetText(role::kQuantity);
+      if (selections[2] == Selection::kSecond) {
+        form_.GetText(role::kTeamCommission);
+      }
+    }
+    if (!form_.refused().empty()) {
+      refused_.insert(refused_.end(), form_.refused().begin(), form_.refused().end());
+    }
+    if (!refused_.empty()) {
+      result = {};
+      WordRefusals();
+    }
+
+    const bool computed = !result.empty() && note_.empty();
+    if (totals_) {
+      // A total row's label in the name column of a sale is no salesperson: the row counts
+      // under （无）, so that the totals still add up to the 个提 column.
+      std::string_view name = TrimCell(CellOf(row, Column::kSalesperson).text, texts_);
+      if (std::find(texts_.totalWords.begin(), texts_.totalWords.end(), name) !=
+          texts_.totalWords.end()) {
+        name = {};
+      }
+      totals_->AddRow(name, computed, result);
+    }
+    if (computed) {
+      ++summary_.computed;
+    } else {
+      ++summary_.withMessage;
+      if (summary_.firstMessageRows.size() < kMessageRowsShown) {
+        summary_.firstMessageRows.push_back(row.number);
+      }
+    }
+    WriteRow(result);
+    if (summary_.rowsRead % kProgressEvery == 0 && options_.onProgress) {
+      options_.onProgress({table_.bytesRead(), summary_.rowsRead});
+    }
+  }
+
+  // The 提示 of a refused row: every refused cell, in the order of the columns.
+  void WordRefusals() {
+    const auto position = [&](const RefusedCell& cell) {
+      return places_.At(cell.column).value_or(static_cast<std::size_t>(-1));
+    };
+    std::stable_sort(
+        refused_.begin(), refused_.end(),
+        [&](const RefusedCell& a, const RefusedCell& b) { return position(a) < position(b); });
+    note_.clear();
+    for (const RefusedCell& cell : refused_) {
+      if (!note_.empty()) {
+        note_ += texts_.messageSeparator;
+      }
+      AppendRefusal(cell, texts_, note_);
+    }
+  }
+
+  void WriteRow(std::string_view result) {
+    std::array<OutputCell, 3> cells = {
+        OutputCell{*places_.At(Column::kResult), result, IsFiniteNumberText(result)},
+        OutputCell{*places_.At(Column::kNote), note_, false}, OutputCell{}};
+    std::size_t count = 2;
+    if (const auto working = places_.At(Column::kWorking)) {
+      cells[count++] = {*working, working_, false};
+    }
+    table_.WriteRow(std::span(cells.data(), count));
+  }
+
+  Table& table_;
+  const LedgerOptions& options_;
+  LedgerTexts texts_;
+  RowForm form_;
+  CommissionWorking record_;
+  WorkingWriter workingWriter_;
+  std::optional<Totals> totals_;
+  ColumnPlaces places_;
+  LedgerSummary summary_;
+  std::vector<RefusedCell> refused_;
+  std::string note_;
+  std::string working_;
+};
+
+}  // namespace
+
+LedgerSummary ProcessLedger(ByteSource& input, const TableOutputs& outputs,
+                            const LedgerOptions& options) {
+  const LedgerHeaderTest header(options.groupBy.value_or(std::string(kDefaultGroupColumn)),
+                                options.working);
+  const std::unique_ptr<Table> table = OpenTable(input, outputs, options.table, header);
+  return LedgerRun(*table, options).Run();
+}
+
+}  // namespace quorvane::ledger
