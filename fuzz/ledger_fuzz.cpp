@@ -18,7 +18,6 @@
 
 namespace {
 
-using quorvane::ledger::CsvError;
 using quorvane::ledger::CsvReader;
 using quorvane::ledger::CsvRecord;
 using quorvane::ledger::LedgerError;
@@ -48,7 +47,7 @@ bool ReadRecords(const std::string& bytes, std::size_t chunk, std::size_t piece,
       }
       records.push_back(std::move(fields));
     }
-  } catch (const CsvError&) {
+  } catch (const LedgerError&) {
     return false;
   }
   return true;
@@ -96,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LedgerSummary summaryAgain;
   Check(Process(output, 1 << 20, again, summaryAgain));
   Check(again == output);
-  if (summary.description.find("逗号") == std::string::npos ||
-      summary.description.find("UTF-16") != std::string::npos) {
+  if (summary.table.separator != ',' || summary.table.encoding == "UTF-16") {
     return 0;
   }
   Check(complete);

@@ -27,9 +27,6 @@ inline constexpr int kAllRowsComputed = 0;
 inline constexpr int kSomeRowsHaveMessages = 1;
 inline constexpr int kNothingWritten = 2;
 
-// The usage text, with an example.
-std::string UsageText();
-
 // The whole command: `arguments` are the command line's arguments after the program's name,
 // in UTF-8. Returns the exit code.
 int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console);

@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "ledger/files/streams.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger {
-
-// A file that cannot be opened, read, written or replaced; the message is UTF-8, for the user,
-// and names the file as the user named it.
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The path named by a UTF-8 text, and a path's UTF-8 text, for messages.
 std::filesystem::path PathFromUtf8(std::string_view utf8);
@@ -101,8 +95,10 @@ class OutputFile final : public ByteSink {
   // file's permissions (a spooled output is copied to its destination).
   void Complete();
   // Publish: the complete file takes the output's place, and the folder's change is flushed to
-  // the disk. Returns a warning when only that flush failed: the output is in place then.
-  std::optional<std::string> Publish();
+  // the disk. Returns a warning (kWarningFolderNotFlushed) when only that flush failed: the
+  // output is in place then. Failures are thrown as LedgerError, naming the file as the user
+  // named it.
+  std::optional<LedgerError> Publish();
 
  private:
   OutputFile() = default;
@@ -130,7 +126,7 @@ class OutputFile final : public ByteSink {
 // they are published one after the other in the order given (the totals after the ledger), with
 // interruptions held back until the last is in place. A failure before the publishing leaves
 // every earlier output as it was. Returns the warnings of Publish.
-std::vector<std::string> CommitOutputs(std::span<OutputFile* const> outputs);
+std::vector<LedgerError> CommitOutputs(std::span<OutputFile* const> outputs);
 
 // Sets the program's signals for its output files: an interruption (Ctrl+C, a console closing,
 // a termination request, a closed output pipe) removes every temporary file before the program

@@ -33,46 +33,51 @@ constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 enum class Subject { kInput, kOutput };
 
-// The reasons a clerk meets most, in Chinese, with the system's own words after them.
-std::string Reason(int error, Subject subject) {
-  const char* chinese = nullptr;
+// Why the system said no, as far as the user can act on it, with the system's own words.
+FailureData Reason(int error, Subject subject) {
+  FailureData data;
   switch (error) {
     case ENOSPC:
-      chinese = "磁盘空间不足";
+      data.reason = SystemReason::kNoSpace;
       break;
     case EDQUOT:
-      chinese = "磁盘配额已用完";
+      data.reason = SystemReason::kQuota;
       break;
     case EACCES:
     case EPERM:
-      chinese = "没有权限";
+      data.reason = SystemReason::kDenied;
       break;
     case EROFS:
-      chinese = "磁盘是只读的";
+      data.reason = SystemReason::kReadOnlyDisk;
       break;
     case ENOENT:
       // A file to be written need not exist: what is missing is a folder on its way.
-      chinese = subject == Subject::kOutput ? "文件夹不存在" : "文件不存在";
+      data.reason =
+          subject == Subject::kOutput ? SystemReason::kMissingFolder : SystemReason::kMissingFile;
       break;
     case EISDIR:
-      chinese = "这是一个文件夹";
+      data.reason = SystemReason::kIsAFolder;
       break;
     case EFBIG:
-      chinese = "文件超出了允许的大小";
+      data.reason = SystemReason::kFileTooLarge;
       break;
     default:
       break;
   }
-  const std::string system = std::strerror(error);
-  return chinese != nullptr ? std::string(chinese) + "（" + system + "）" : system;
+  data.system = std::strerror(error);
+  return data;
 }
 
 [[noreturn]] void FailOutput(const std::string& name, int error) {
-  throw FileError("无法写出“" + name + "”：" + Reason(error, Subject::kOutput));
+  FailureData data = Reason(error, Subject::kOutput);
+  data.file = name;
+  throw LedgerError(Failure::kOutputUnwritable, std::move(data));
 }
 
-[[noreturn]] void FailInput(const std::string& what, int error) {
-  throw FileError(what + "：" + Reason(error, Subject::kInput));
+[[noreturn]] void FailInput(Failure kind, const std::string& name, int error) {
+  FailureData data = Reason(error, Subject::kInput);
+  data.file = name;
+  throw LedgerError(kind, std::move(data));
 }
 
 int FdOf(std::intptr_t handle) {
@@ -177,8 +182,10 @@ int OpenSpool(const std::string& name) {
     std::string pattern = std::string(folder) + "/.quorvane-ledger.XXXXXX";
     fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-      throw FileError("无法写出“" + name + "”：无法在临时文件夹“" + folder + "”中建立文件：" +
-                      Reason(errno, Subject::kOutput));
+      FailureData data = Reason(errno, Subject::kOutput);
+      data.file = name;
+      data.text = folder;
+      throw LedgerError(Failure::kTemporaryUnwritable, std::move(data));
     }
     unlink(pattern.c_str());
   }
@@ -215,13 +222,13 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 InputFile::InputFile(const std::filesystem::path& path) : owned_(true), name_(Utf8FromPath(path)) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    FailInput("无法打开输入文件“" + name_ + "”", errno);
+    FailInput(Failure::kInputUnopenable, name_, errno);
   }
   struct stat status {};
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
     close(fd);
-    FailInput("无法打开输入文件“" + name_ + "”", error);
+    FailInput(Failure::kInputUnopenable, name_, error);
   }
   handle_ = fd;
   if (S_ISREG(status.st_mode)) {
@@ -256,7 +263,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
       return static_cast<std::size_t>(count);
     }
     if (errno != EINTR) {
-      FailInput("读取“" + name_ + "”时出错", errno);
+      FailInput(Failure::kInputUnreadable, name_, errno);
     }
   }
 }
@@ -273,7 +280,7 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t si
       if (errno == EINTR) {
         continue;
       }
-      FailInput("读取“" + name_ + "”时出错", errno);
+      FailInput(Failure::kInputUnreadable, name_, errno);
     }
     if (count == 0) {
       break;
@@ -485,7 +492,7 @@ void OutputFile::Complete() {
   completed_ = true;
 }
 
-std::optional<std::string> OutputFile::Publish() {
+std::optional<LedgerError> OutputFile::Publish() {
   if (temporary_.empty()) {
     return std::nullopt;  // written directly, or already in place
   }
@@ -501,10 +508,11 @@ std::optional<std::string> OutputFile::Publish() {
   reachedDestination_ = true;
   // The rename reaches the disk with the folder. A file system that cannot flush a folder
   // (EINVAL) has nothing to flush.
-  std::optional<std::string> warning;
+  std::optional<LedgerError> warning;
   if (fsync(folder) != 0 && errno != EINVAL) {
-    warning = "“" + name_ + "”已写出，但它所在文件夹的更改未能确认写到磁盘上：" +
-              Reason(errno, Subject::kOutput);
+    FailureData data = Reason(errno, Subject::kOutput);
+    data.file = name_;
+    warning.emplace(Failure::kWarningFolderNotFlushed, std::move(data));
   }
   close(FdOf(std::exchange(folder_, -1)));
   return warning;
@@ -534,15 +542,15 @@ void OutputFile::Discard() noexcept {
   }
 }
 
-std::vector<std::string> CommitOutputs(std::span<OutputFile* const> outputs) {
+std::vector<LedgerError> CommitOutputs(std::span<OutputFile* const> outputs) {
   for (OutputFile* output : outputs) {
     output->Complete();
   }
   // An interruption now waits until every output is in place (or a rename has failed).
   const InterruptionsHeldBack heldBack;
-  std::vector<std::string> warnings;
+  std::vector<LedgerError> warnings;
   for (OutputFile* output : outputs) {
-    if (std::optional<std::string> warning = output->Publish()) {
+    if (std::optional<LedgerError> warning = output->Publish()) {
       warnings.push_back(std::move(*warning));
     }
   }

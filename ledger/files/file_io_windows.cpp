@@ -87,51 +87,56 @@ std::string SystemText(DWORD error) {
   return reason.empty() ? "错误 " + std::to_string(error) : Utf8FromWide(reason);
 }
 
-// The reasons a clerk meets most, in Chinese, with the system's own words after them.
-std::string Reason(DWORD error, Subject subject) {
-  const char* chinese = nullptr;
+// Why the system said no, as far as the user can act on it, with the system's own words.
+FailureData Reason(DWORD error, Subject subject) {
+  FailureData data;
   switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      chinese = "磁盘空间不足";
+      data.reason = SystemReason::kNoSpace;
       break;
     case ERROR_ACCESS_DENIED:
-      chinese = "没有权限";
+      data.reason = SystemReason::kDenied;
       break;
     case ERROR_WRITE_PROTECT:
-      chinese = "磁盘是只读的";
+      data.reason = SystemReason::kReadOnlyDisk;
       break;
     case ERROR_FILE_READ_ONLY:
-      chinese = "文件是只读的";
+      data.reason = SystemReason::kReadOnlyFile;
       break;
     case ERROR_PATH_NOT_FOUND:
-      chinese = "文件夹不存在";
+      data.reason = SystemReason::kMissingFolder;
       break;
     case ERROR_FILE_NOT_FOUND:
       // A file to be written need not exist: what is missing is a folder on its way.
-      chinese = subject == Subject::kOutput ? "文件夹不存在" : "文件不存在";
+      data.reason =
+          subject == Subject::kOutput ? SystemReason::kMissingFolder : SystemReason::kMissingFile;
       break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      chinese = "文件正被另一个程序使用";
+      data.reason = SystemReason::kInUse;
       break;
     default:
       break;
   }
-  const std::string system = SystemText(error);
-  return chinese != nullptr ? std::string(chinese) + "（" + system + "）" : system;
+  data.system = SystemText(error);
+  return data;
 }
 
-[[noreturn]] void FailOutput(const std::string& name, std::string_view reason) {
-  throw FileError("无法写出“" + name + "”：" + std::string(reason));
+[[noreturn]] void FailOutput(const std::string& name, Failure kind) {
+  throw LedgerError(kind, {.file = name});
 }
 
 [[noreturn]] void FailOutput(const std::string& name, DWORD error) {
-  FailOutput(name, Reason(error, Subject::kOutput));
+  FailureData data = Reason(error, Subject::kOutput);
+  data.file = name;
+  throw LedgerError(Failure::kOutputUnwritable, std::move(data));
 }
 
-[[noreturn]] void FailInput(const std::string& what, DWORD error) {
-  throw FileError(what + "：" + Reason(error, Subject::kInput));
+[[noreturn]] void FailInput(Failure kind, const std::string& name, DWORD error) {
+  FailureData data = Reason(error, Subject::kInput);
+  data.file = name;
+  throw LedgerError(kind, std::move(data));
 }
 
 HANDLE HandleOf(std::intptr_t handle) {
@@ -203,8 +208,10 @@ HANDLE OpenSpool(const std::string& name) {
     }
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-      FailOutput(name, "无法在临时文件夹“" + Utf8FromWide(std::wstring_view(folder, length)) +
-                           "”中建立文件：" + Reason(error, Subject::kOutput));
+      FailureData data = Reason(error, Subject::kOutput);
+      data.file = name;
+      data.text = Utf8FromWide(std::wstring_view(folder, length));
+      throw LedgerError(Failure::kTemporaryUnwritable, std::move(data));
     }
   }
 }
@@ -274,7 +281,7 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : owned_(true), name_(Utf8FromPath(path)) {
-  const auto fail = [this](DWORD error) { FailInput("无法打开输入文件“" + name_ + "”", error); };
+  const auto fail = [this](DWORD error) { FailInput(Failure::kInputUnopenable, name_, error); };
   // Shared for deletion too, so that an output that is this very file is not taken for one
   // another program holds open (OutputFile), but refused as the input itself (Overwrites).
   const HANDLE file = CreateFileW(LongPath(FullPath(path, fail)).c_str(), GENERIC_READ,
@@ -316,7 +323,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
     DWORD error = 0;
     const DWORD count = ReadAtOffset(HandleOf(handle_), position_, buffer, size, error);
     if (error != 0) {
-      FailInput("读取“" + name_ + "”时出错", error);
+      FailInput(Failure::kInputUnreadable, name_, error);
     }
     position_ += count;
     return count;
@@ -328,7 +335,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
     if (GetLastError() == ERROR_BROKEN_PIPE) {
       return 0;
     }
-    FailInput("读取“" + name_ + "”时出错", GetLastError());
+    FailInput(Failure::kInputUnreadable, name_, GetLastError());
   }
   return count;
 }
@@ -343,7 +350,7 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t si
     const DWORD count =
         ReadAtOffset(HandleOf(handle_), offset + done, buffer + done, size - done, error);
     if (error != 0) {
-      FailInput("读取“" + name_ + "”时出错", error);
+      FailInput(Failure::kInputUnreadable, name_, error);
     }
     if (count == 0) {
       break;
@@ -376,13 +383,13 @@ OutputFile::OutputFile(const std::filesystem::path& path) : name_(Utf8FromPath(p
       FailOutput(name_, GetLastError());
     }
   } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    FailOutput(name_, "这是一个文件夹");
+    FailOutput(name_, Failure::kOutputIsAFolder);
   } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     // MoveFileEx would refuse it at the end; said before any work is done.
     FailOutput(name_, ERROR_FILE_READ_ONLY);
   } else if (HeldOpenWithoutDeleteSharing(target_.native())) {
     // Likewise: most often last month's result, still open in a spreadsheet.
-    FailOutput(name_, "文件正被另一个程序打开（可能是电子表格程序），请先关闭它再试");
+    FailOutput(name_, Failure::kOutputHeldOpen);
   }
   OpenTemporaryBeside();
 }
@@ -537,7 +544,7 @@ void OutputFile::Complete() {
   completed_ = true;
 }
 
-std::optional<std::string> OutputFile::Publish() {
+std::optional<LedgerError> OutputFile::Publish() {
   if (temporary_.empty()) {
     return std::nullopt;  // written directly, or already in place
   }
@@ -580,15 +587,15 @@ void OutputFile::Discard() noexcept {
   }
 }
 
-std::vector<std::string> CommitOutputs(std::span<OutputFile* const> outputs) {
+std::vector<LedgerError> CommitOutputs(std::span<OutputFile* const> outputs) {
   for (OutputFile* output : outputs) {
     output->Complete();
   }
   // The console's handler now waits until every output is in place (or a move has failed).
   const TemporaryFilesLocked locked;
-  std::vector<std::string> warnings;
+  std::vector<LedgerError> warnings;
   for (OutputFile* output : outputs) {
-    if (std::optional<std::string> warning = output->Publish()) {
+    if (std::optional<LedgerError> warning = output->Publish()) {
       warnings.push_back(std::move(*warning));
     }
   }

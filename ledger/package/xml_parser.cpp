@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "ledger/table/table.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger::package {
 namespace {
@@ -188,8 +188,19 @@ XmlName XmlParser::Name(const char* qualifiedName) const noexcept {
           prefix};
 }
 
-XmlParser::XmlParser(std::string part, XmlHandler& handler, std::span<const std::string_view> known)
+FailureData XmlParser::Failing(std::uint64_t limit, std::string text) const {
+  FailureData data;
+  data.format = kind_;
+  data.part = part_;
+  data.limit = limit;
+  data.text = std::move(text);
+  return data;
+}
+
+XmlParser::XmlParser(std::string part, FileKind kind, XmlHandler& handler,
+                     std::span<const std::string_view> known)
     : part_(std::move(part)),
+      kind_(kind),
       handler_(handler),
       known_(known),
       // UTF-8 whatever the document declares: the declaration handler refuses the others. The
@@ -224,10 +235,7 @@ void XmlParser::StartElement(void* self, const char* name, const char** attribut
   try {
     ++parser.events_;
     if (++parser.depth_ > kMaxElementDepth) {
-      throw LedgerError("工作簿里的“" + parser.part_ + "”的元素嵌套超过了 " +
-                        std::to_string(kMaxElementDepth) +
-                        " 层，不像电子表格程序保存的文件。请用电子表格程序打开它，另存为 .xlsx "
-                        "后再试");
+      throw LedgerError(Failure::kNestedTooDeep, parser.Failing(kMaxElementDepth));
     }
     for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
       if (const auto prefix = DeclaredPrefix(attribute[0])) {
@@ -272,9 +280,7 @@ void XmlParser::Text(void* self, const char* text, int length) {
 
 void XmlParser::Doctype(void* self, const char*, const char*, const char*, int) {
   auto& parser = *static_cast<XmlParser*>(self);
-  parser.Abort(std::make_exception_ptr(
-      LedgerError("工作簿里的“" + parser.part_ +
-                  "”含有文档类型声明（DOCTYPE）。电子表格程序不会写它，为安全起见不读取这个文件")));
+  parser.Abort(std::make_exception_ptr(LedgerError(Failure::kDocumentType, parser.Failing())));
 }
 
 void XmlParser::EntityDeclaration(void* self, const char*, int, const char*, int, const char*,
@@ -285,9 +291,8 @@ void XmlParser::EntityDeclaration(void* self, const char*, int, const char*, int
 void XmlParser::Declaration(void* self, const char*, const char* encoding, int) {
   auto& parser = *static_cast<XmlParser*>(self);
   if (encoding != nullptr && !EqualsIgnoringAsciiCase(encoding, "UTF-8")) {
-    parser.Abort(std::make_exception_ptr(
-        LedgerError("工作簿里的“" + parser.part_ + "”的编码是 " + std::string(encoding) +
-                    "，不是 UTF-8。请用电子表格程序打开它，另存为 .xlsx 后再试")));
+    parser.Abort(
+        std::make_exception_ptr(LedgerError(Failure::kNotUtf8, parser.Failing(0, encoding))));
   }
 }
 
@@ -300,10 +305,9 @@ XmlParser::Status XmlParser::Check(int status) {
   }
   if (status == XML_STATUS_ERROR) {
     XML_Parser parser = Parser(parser_);
-    throw LedgerError("工作簿里的“" + part_ + "”不是格式正确的 XML（第 " +
-                      std::to_string(XML_GetCurrentLineNumber(parser)) + " 行：" +
-                      XML_ErrorString(XML_GetErrorCode(parser)) +
-                      "）。请用电子表格程序打开它，另存为 .xlsx 后再试");
+    FailureData data = Failing(0, XML_ErrorString(XML_GetErrorCode(parser)));
+    data.row = XML_GetCurrentLineNumber(parser);
+    throw LedgerError(Failure::kNotWellFormed, std::move(data));
   }
   return Status::kDone;
 }
@@ -314,10 +318,7 @@ XmlParser::Status XmlParser::Feed(std::string_view bytes, bool last) {
       Parser(parser_), bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE));
   quietBytes_ = events_ == before ? quietBytes_ + bytes.size() : 0;
   if (quietBytes_ > kMaxMarkupBytes) {
-    throw LedgerError("工作簿里的“" + part_ + "”有一段超过 " +
-                      std::to_string(kMaxMarkupBytes >> 20) +
-                      " MiB 的标记（一个标签或注释），不像电子表格程序保存的文件。请用电子表格程序"
-                      "打开它，另存为 .xlsx 后再试");
+    throw LedgerError(Failure::kMarkupTooLong, Failing(kMaxMarkupBytes));
   }
   return status;
 }

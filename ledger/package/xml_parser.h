@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/text/failure.h"
+
 namespace quorvane::ledger::package {
 
 // An element's or attribute's name as the parser reports it: its namespace, local name and
@@ -54,7 +56,9 @@ class XmlParser {
   // `known` are namespaces that the handler compares often: a name in one of them is reported
   // with the very string_view given here, so that the handler can tell it by its data pointer
   // without comparing the text (a sheet has millions of elements).
-  XmlParser(std::string part, XmlHandler& handler, std::span<const std::string_view> known = {});
+  // `part` names the part and `kind` the kind of package, in the failures.
+  XmlParser(std::string part, FileKind kind, XmlHandler& handler,
+            std::span<const std::string_view> known = {});
   XmlParser(const XmlParser&) = delete;
   XmlParser& operator=(const XmlParser&) = delete;
   ~XmlParser();
@@ -99,7 +103,11 @@ class XmlParser {
   void Abort(std::exception_ptr error) noexcept;
   Status Check(int status);
 
+  // The data of a failure of this part.
+  FailureData Failing(std::uint64_t limit = 0, std::string text = {}) const;
+
   std::string part_;
+  FileKind kind_;
   XmlHandler& handler_;
   std::span<const std::string_view> known_;
   void* parser_;

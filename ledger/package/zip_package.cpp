@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "ledger/table/table.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger::package {
 
@@ -127,10 +127,11 @@ constexpr std::uint32_t kUtf8NameFlag = 0x0800;
 constexpr std::uint64_t kLocalHeaderSize = 30;
 constexpr std::size_t kCopyBuffer = 64 * 1024;
 
-const std::string kSaveAgain = "请用电子表格程序打开它，另存为 .xlsx 后再试";
-
-LedgerError Damaged(std::string_view detail) {
-  return LedgerError("工作簿已损坏（" + std::string(detail) + "）。" + kSaveAgain);
+LedgerError PackageFailure(Failure kind, FileKind format, std::string part = {}) {
+  FailureData data;
+  data.format = format;
+  data.part = std::move(part);
+  return LedgerError(kind, std::move(data));
 }
 
 std::string LowerAscii(std::string_view name) {
@@ -167,15 +168,15 @@ std::string WithoutZip64(std::string_view extra) {
 
 }  // namespace
 
-ZipReader::ZipReader(ByteSource& source) : streams_(std::make_unique<ZipStreams>()) {
+ZipReader::ZipReader(ByteSource& source, FileKind kind)
+    : streams_(std::make_unique<ZipStreams>()), kind_(kind) {
   streams_->source = &source;
   fileSize_ = source.Size().value_or(0);
   streams_->end = fileSize_;
   zip_ = unzOpen2_64("", &streams_->functions);
   if (zip_ == nullptr) {
     streams_->RethrowError();
-    throw LedgerError("文件不是完整的 zip 包（工作簿 .xlsx 就是 zip 包），可能已损坏或没有存完。" +
-                      kSaveAgain);
+    throw PackageFailure(Failure::kPackageCutShort, kind_);
   }
   try {
     ReadDirectory();
@@ -197,9 +198,11 @@ void ZipReader::ReadDirectory() {
     }
   }
   if (global.number_entry > kMaxEntries) {
-    throw LedgerError("工作簿的 zip 包有 " + std::to_string(global.number_entry) +
-                      " 个条目，超过了能处理的 " + std::to_string(kMaxEntries) +
-                      " 个：这不像电子表格程序保存的文件。" + kSaveAgain);
+    FailureData data;
+    data.format = kind_;
+    data.count = global.number_entry;
+    data.limit = kMaxEntries;
+    throw LedgerError(Failure::kTooManyEntries, std::move(data));
   }
   // Every entry takes at least its header and its packed bytes of the file: a directory that
   // claims more describes entries that overlap, and copying them would write more than was read.
@@ -216,9 +219,11 @@ void ZipReader::ReadDirectory() {
     }
     directoryBytes += info.size_filename + info.size_file_extra + info.size_file_comment;
     if (entries_.size() >= kMaxEntries || directoryBytes > kMaxDirectoryBytes) {
-      throw LedgerError("工作簿的 zip 目录超过了能处理的 " + std::to_string(kMaxEntries) +
-                        " 个条目或 " + std::to_string(kMaxDirectoryBytes >> 20) +
-                        " MiB：这不像电子表格程序保存的文件。" + kSaveAgain);
+      FailureData data;
+      data.format = kind_;
+      data.count = kMaxEntries;
+      data.limit = kMaxDirectoryBytes;
+      throw LedgerError(Failure::kDirectoryTooLarge, std::move(data));
     }
     ZipEntry entry;
     entry.name.resize(info.size_filename);
@@ -240,18 +245,17 @@ void ZipReader::ReadDirectory() {
     entry.externalAttributes = static_cast<std::uint32_t>(info.external_fa);
     entry.directoryOffset = unzGetOffset64(zip_);
     if ((entry.flags & kEncryptedFlag) != 0) {
-      throw LedgerError("工作簿里的“" + entry.name + "”被加密了（zip 加密），无法读取。" +
-                        kSaveAgain);
+      throw PackageFailure(Failure::kEntryEncrypted, kind_, entry.name);
     }
     if (entry.method != 0 && entry.method != Z_DEFLATED) {
-      throw Damaged("“" + entry.name + "”的压缩方式不是 .xlsx 所用的");
+      throw PackageFailure(Failure::kEntryMethodUnknown, kind_, entry.name);
     }
     claimed += kLocalHeaderSize + entry.name.size() + entry.packedSize;
     if (entry.packedSize > fileSize_ || claimed > fileSize_) {
-      throw Damaged("目录里的条目超出了文件");
+      throw PackageFailure(Failure::kEntriesOverlap, kind_);
     }
     if (!byName_.emplace(LowerAscii(entry.name), entries_.size()).second) {
-      throw Damaged("有两个同名的条目");
+      throw PackageFailure(Failure::kDuplicateEntries, kind_);
     }
     entries_.push_back(std::move(entry));
   }
@@ -271,7 +275,10 @@ const ZipEntry* ZipReader::Find(std::string_view name) const {
 
 void ZipReader::Fail(const ZipEntry* entry) {
   streams_->RethrowError();
-  throw Damaged(entry == nullptr ? "zip 目录无法读取" : "“" + entry->name + "”无法解压");
+  if (entry == nullptr) {
+    throw PackageFailure(Failure::kDirectoryUnreadable, kind_);
+  }
+  throw PackageFailure(Failure::kEntryUnreadable, kind_, entry->name);
 }
 
 void ZipReader::GoTo(const ZipEntry& entry) {
@@ -283,8 +290,12 @@ void ZipReader::GoTo(const ZipEntry& entry) {
 
 std::string ZipReader::ReadWhole(const ZipEntry& entry, std::size_t limit) {
   if (entry.size > limit) {
-    throw LedgerError("工作簿里的“" + entry.name + "”有 " + std::to_string(entry.size >> 20) +
-                      " MiB，超过了能处理的 " + std::to_string(limit >> 20) + " MiB");
+    FailureData data;
+    data.format = kind_;
+    data.part = entry.name;
+    data.count = entry.size;
+    data.limit = limit;
+    throw LedgerError(Failure::kPartTooLarge, std::move(data));
   }
   Open(entry);
   std::string bytes(static_cast<std::size_t>(entry.size), '\0');
@@ -305,12 +316,14 @@ std::string ZipReader::ReadWhole(const ZipEntry& entry, std::size_t limit) {
   return bytes;
 }
 
-void ZipReader::CheckNoBomb(const ZipEntry& entry) {
+void ZipReader::CheckNoBomb(const ZipEntry& entry) const {
   if (entry.size > kMaxInflatedSize && entry.size > kMaxInflationRatio * entry.packedSize) {
-    throw LedgerError("工作簿里的“" + entry.name + "”解压后有 " + std::to_string(entry.size >> 20) +
-                      " MiB，是压缩时的 " +
-                      std::to_string(entry.size / std::max<std::uint64_t>(entry.packedSize, 1)) +
-                      " 倍：这不像电子表格保存的文件（zip 炸弹），未处理");
+    FailureData data;
+    data.format = kind_;
+    data.part = entry.name;
+    data.count = entry.size;
+    data.limit = entry.size / std::max<std::uint64_t>(entry.packedSize, 1);
+    throw LedgerError(Failure::kZipBomb, std::move(data));
   }
 }
 
@@ -413,7 +426,9 @@ ZipWriter::~ZipWriter() {
 void ZipWriter::Check(int result) {
   streams_->RethrowError();
   if (result != ZIP_OK) {
-    throw LedgerError("写工作簿时出错（zip 代码 " + std::to_string(result) + "）");
+    // minizip fails on its own only for a fault of the program's (the stream's errors are
+    // rethrown above).
+    throw std::logic_error("minizip failed to write, code " + std::to_string(result));
   }
 }
 
@@ -507,7 +522,7 @@ class PackedCheck {
 }  // namespace
 
 void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {
-  ZipReader::CheckNoBomb(entry);
+  reader.CheckNoBomb(entry);
   reader.OpenRaw(entry);
   const std::string localExtra = WithoutZip64(reader.LocalExtra());
   const std::string centralExtra = WithoutZip64(entry.centralExtra);
@@ -528,10 +543,10 @@ void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {
   }
   reader.Close();
   if (copied != entry.packedSize) {
-    throw Damaged("“" + entry.name + "”比目录里写的短");
+    throw PackageFailure(Failure::kEntryShort, reader.kind(), entry.name);
   }
   if (!check->Sound()) {
-    throw Damaged("“" + entry.name + "”的内容与它的校验和（CRC）不符");
+    throw PackageFailure(Failure::kEntryCrcMismatch, reader.kind(), entry.name);
   }
   Check(zipCloseFileInZipRaw64(zip_, entry.size, entry.crc));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledger/files/streams.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger::package {
 
@@ -46,10 +47,11 @@ struct ZipStreams;
 
 // A zip package read through a ByteSource with random access. Throws LedgerError when the
 // bytes are not a zip package or are damaged: overlapping or out-of-file entries, duplicate
-// names, encrypted entries, methods other than stored and deflated.
+// names, encrypted entries, methods other than stored and deflated. `kind` is what the package
+// is (a workbook), for the failures' words.
 class ZipReader {
  public:
-  explicit ZipReader(ByteSource& source);
+  ZipReader(ByteSource& source, FileKind kind);
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
   ~ZipReader();
@@ -69,7 +71,8 @@ class ZipReader {
   void Open(const ZipEntry& entry);
   // Refuses an entry that claims to inflate past kMaxInflatedSize and past kMaxInflationRatio
   // times its packed size: a zip bomb.
-  static void CheckNoBomb(const ZipEntry& entry);
+  void CheckNoBomb(const ZipEntry& entry) const;
+  FileKind kind() const noexcept { return kind_; }
   // Up to `size` inflated bytes of the open entry; 0 at its end, which is checked: exactly its
   // declared size, with its CRC.
   std::size_t Read(char* buffer, std::size_t size);
@@ -89,6 +92,7 @@ class ZipReader {
   void GoTo(const ZipEntry& entry);
 
   std::unique_ptr<ZipStreams> streams_;
+  FileKind kind_;
   void* zip_ = nullptr;
   std::vector<ZipEntry> entries_;
   std::unordered_map<std::string, std::size_t> byName_;  // lower-case name → entry

@@ -103,7 +103,7 @@ class LedgerRun {
         workingWriter_(table.encoding()) {}
 
   LedgerSummary Run() {
-    summary_.description = table_.Description();
+    summary_.table = table_.Description();
     TableRow row;
     bool headerFound = false;
     while (table_.NextRow(row)) {
@@ -119,9 +119,7 @@ class LedgerRun {
       }
     }
     if (!headerFound) {
-      throw LedgerError("前 " + std::to_string(kHeaderSearchRows) +
-                        " 行里没有表头：表头须有这些列：平台类型、短信类型、销售类型、客户类型、"
-                        "单价、数量");
+      throw LedgerError(Failure::kNoHeader, {.limit = kHeaderSearchRows});
     }
     if (totals_) {
       summary_.groups = totals_->groups();
@@ -137,14 +135,14 @@ class LedgerRun {
     const HeaderMatch match = MatchHeader(header, texts_);
     if (match.duplicate) {
       const std::size_t first = *match.places.At(*match.duplicate);
-      throw LedgerError("表头里“" + ToUtf8(texts_.Name(*match.duplicate), texts_.encoding) +
-                        "”有两列（第 " + std::to_string(first + 1) + " 列和第 " +
-                        std::to_string(match.duplicateAt + 1) +
-                        " 列），不知道该用哪一列：请删去或改名其中一列");
+      throw LedgerError(Failure::kDuplicateColumn,
+                        {.text = ToUtf8(texts_.Name(*match.duplicate), texts_.encoding),
+                         .count = first + 1,
+                         .limit = match.duplicateAt + 1});
     }
     places_ = match.places;
     if (options_.groupBy && !places_.At(Column::kSalesperson)) {
-      throw LedgerError("表头里没有“" + *options_.groupBy + "”这一列（--group-by 指定的）");
+      throw LedgerError(Failure::kGroupColumnMissing, {.text = *options_.groupBy});
     }
     summary_.grouped = places_.At(Column::kSalesperson).has_value();
     summary_.groupColumn = options_.groupBy.value_or(std::string(kDefaultGroupColumn));

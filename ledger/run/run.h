@@ -30,7 +30,7 @@ struct LedgerOptions {
 };
 
 struct LedgerSummary {
-  std::string description;                      // what was read: the format, the sheet (UTF-8)
+  TableDescription table;                       // what was read: the format, the sheet
   std::uint64_t headerRow = 0;                  // the header's row number
   std::uint64_t rowsRead = 0;                   // data rows: blank and total rows not counted
   std::uint64_t computed = 0;                   // rows that got a usable 个提

@@ -128,18 +128,6 @@ std::string FixedText(Fixed value) {
   return text == "-0" ? "0" : text;
 }
 
-std::string WithThousands(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) {
-      grouped += ',';
-    }
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 }  // namespace
 
 std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn) {
@@ -161,9 +149,8 @@ Totals::~Totals() = default;
 
 const char* Totals::KeepName(std::string_view name) {
   if (nameBytes_ + name.size() > kMaxGroupNameBytes) {
-    throw LedgerError("按“" + groupColumn_ + "”汇总时，各组的名称合计超过了 " +
-                      std::to_string(kMaxGroupNameBytes >> 20) +
-                      " MiB：这一列不像可以汇总的列。请用 --group-by 选别的列");
+    throw LedgerError(Failure::kGroupNamesTooLarge,
+                      {.text = groupColumn_, .limit = kMaxGroupNameBytes});
   }
   nameBytes_ += name.size();
   if (blockSize_ - blockUsed_ < name.size()) {
@@ -194,8 +181,7 @@ void Totals::Rehash() {
 
 std::uint32_t Totals::NewGroup(const char* name, std::size_t size) {
   if (groups_.size() >= kMaxGroups) {
-    throw LedgerError("按“" + groupColumn_ + "”汇总的组超过了 " + WithThousands(kMaxGroups) +
-                      " 个，汇总表放不下：这一列不像可以汇总的列。请用 --group-by 选别的列");
+    throw LedgerError(Failure::kTooManyGroups, {.text = groupColumn_, .limit = kMaxGroups});
   }
   groups_.push_back({name, static_cast<std::uint32_t>(size), 0, 0, 0, 0});
   return static_cast<std::uint32_t>(groups_.size() - 1);
@@ -241,8 +227,7 @@ bool Totals::AddToSum(Group& group, std::string_view commission) {
       return false;
     }
     if (wideSums_.size() >= kMaxWideSums) {
-      throw LedgerError("按“" + groupColumn_ + "”汇总时，位数极多的个提合计超过了 " +
-                        std::to_string(kMaxWideSums) + " 组，无法处理");
+      throw LedgerError(Failure::kTooManyWideSums, {.text = groupColumn_, .limit = kMaxWideSums});
     }
     wideSums_.emplace_back();
     wideSums_.back().Add(FixedText(group.fixed));

@@ -10,15 +10,9 @@
 #include <vector>
 
 #include "ledger/text/encoding.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger {
-
-// Why a run wrote nothing: a file that is not a ledger or is damaged, missing columns, an
-// interruption. The message is UTF-8, for the user.
-class LedgerError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What a cell holds, as far as the ledger is concerned. A CSV field is always text; a
 // workbook's cells have types of their own.
@@ -71,6 +65,16 @@ class TotalsTable {
 
  protected:
   ~TotalsTable() = default;
+};
+
+// What a table was read from, for the summary: the kind of file and its form (a CSV file's
+// encoding, byte order mark and separator), or a workbook's sheet.
+struct TableDescription {
+  FileKind format = FileKind::kAny;
+  std::string sheet;     // UTF-8
+  std::string encoding;  // "UTF-8", "GBK", "UTF-16"
+  bool byteOrderMark = false;
+  char separator = ',';
 };
 
 // How many rows from the top the header may be found in; rows above it (a title, a date, a
@@ -144,8 +148,8 @@ class Table {
 
   // Input bytes consumed so far, for the progress line.
   virtual std::uint64_t bytesRead() const = 0;
-  // What was read, for the summary (UTF-8): "CSV，UTF-8，逗号分隔", "工作表“十一月”".
-  virtual std::string Description() const = 0;
+  // What was read, for the summary.
+  virtual TableDescription Description() const = 0;
 };
 
 }  // namespace quorvane::ledger

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ledger/table/table.h"
 #include "ledger/text/encoding.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -90,7 +90,7 @@ void Utf16Source::Decode(bool atEnd) {
   }
   in_.erase(0, i);
   if (atEnd && !in_.empty()) {
-    throw LedgerError("这个 UTF-16 文本文件的字节数是奇数：文件不完整或已损坏");
+    throw LedgerError(Failure::kUtf16OddLength);
   }
 }
 

@@ -134,9 +134,9 @@ TEST(CsvReadingTest, AQuoteNeverClosedNamesTheRowWhereItsFieldBegan) {
       try {
         ReadAll(c.text, 16, piece);
         ADD_FAILURE() << "no error for " << c.text;
-      } catch (const CsvError& error) {
-        EXPECT_EQ(error.kind(), CsvError::Kind::kUnclosedQuote) << c.text;
-        EXPECT_EQ(error.row(), c.row) << c.text;
+      } catch (const LedgerError& error) {
+        EXPECT_EQ(error.kind(), Failure::kUnclosedQuote) << c.text;
+        EXPECT_EQ(error.data().row, c.row) << c.text;
       }
     }
   }
@@ -174,9 +174,9 @@ TEST(CsvReadingTest, AQuoteNeverClosedStopsTheReaderBeforeMemoryGrowsWithTheFile
   try {
     reader.Next(record);
     ADD_FAILURE() << "no error";
-  } catch (const CsvError& error) {
-    EXPECT_EQ(error.kind(), CsvError::Kind::kUnclosedQuote);
-    EXPECT_EQ(error.row(), 2u);
+  } catch (const LedgerError& error) {
+    EXPECT_EQ(error.kind(), Failure::kUnclosedQuote);
+    EXPECT_EQ(error.data().row, 2u);
   }
   EXPECT_LE(source.taken, 2 * kMaxRecordSize);
 }
@@ -198,9 +198,9 @@ TEST(CsvReadingTest, ARecordLongerThanTheLimitIsNamedAsSuch) {
   try {
     reader.Next(record);
     ADD_FAILURE() << "no error";
-  } catch (const CsvError& error) {
-    EXPECT_EQ(error.kind(), CsvError::Kind::kRecordTooLong);
-    EXPECT_EQ(error.row(), 1u);
+  } catch (const LedgerError& error) {
+    EXPECT_EQ(error.kind(), Failure::kRecordTooLong);
+    EXPECT_EQ(error.data().row, 1u);
   }
   EXPECT_LE(zeros.taken, 2 * kMaxRecordSize);
 }
@@ -212,9 +212,9 @@ TEST(CsvReadingTest, ARecordOfTooManyFieldsIsRefused) {
   try {
     ReadAll("a\n" + atTheLimit + ",\n", 1 << 20, 1 << 20);
     ADD_FAILURE() << "no error";
-  } catch (const CsvError& error) {
-    EXPECT_EQ(error.kind(), CsvError::Kind::kTooManyFields);
-    EXPECT_EQ(error.row(), 2u);
+  } catch (const LedgerError& error) {
+    EXPECT_EQ(error.kind(), Failure::kTooManyFields);
+    EXPECT_EQ(error.data().row, 2u);
   }
 }
 

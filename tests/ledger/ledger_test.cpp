@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ledger/run/messages.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -374,7 +376,7 @@ TEST(LedgerHeaderTest, IsTheFirstOfTheFirstTwentyRowsToNameEveryColumn) {
     Process(withRowsAbove(20));
     ADD_FAILURE() << "a header on row 21 was found";
   } catch (const LedgerError& error) {
-    const std::string message = error.what();
+    const std::string message = Wording(error);
     EXPECT_NE(message.find("前 20 行里没有表头"), std::string::npos) << message;
     EXPECT_NE(message.find("第一行是“说明 0”"), std::string::npos) << message;
     EXPECT_NE(message.find("逗号、制表符、分号"), std::string::npos) << message;
@@ -391,7 +393,7 @@ TEST(LedgerHeaderTest, AColumnTheRunReadsOrWritesTwiceIsRefused) {
       Process(header + "\n正规,商超,S1,新客户,10,100,1,1\n");
       ADD_FAILURE() << header;
     } catch (const LedgerError& error) {
-      EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
+      EXPECT_NE(Wording(error).find(named), std::string::npos) << Wording(error);
     }
   }
 }
@@ -409,7 +411,7 @@ TEST(LedgerEncodingTest, IsTheOneInWhichTheHeaderNamesTheColumns) {
   EXPECT_EQ(written.Result(2), "299.16");
   // The same byte in a cell the rule reads refuses only that row, naming the cell as it is.
   EXPECT_EQ(written.Note(3), "单价无法识别：1\xE9");
-  EXPECT_EQ(outcome.summary.description, "CSV 文件，UTF-8，逗号分隔");
+  EXPECT_EQ(DescriptionText(outcome.summary.table), "CSV 文件，UTF-8，逗号分隔");
 
   // GBK, told by its header; and a chosen encoding that does not name the columns.
   const std::string gbk = Cp936(header + row);
@@ -461,7 +463,7 @@ TEST(LedgerFormsTest, SeparatorsLineBreaksAndUtf16AreWrittenBackAsTheyCame) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
       const Outcome outcome = Process(bytes(text), WithoutWorking(), piece);
       EXPECT_EQ(outcome.output, bytes(expected)) << littleEndian << " " << piece;
-      EXPECT_EQ(outcome.summary.description, "CSV 文件，UTF-16，制表符分隔");
+      EXPECT_EQ(DescriptionText(outcome.summary.table), "CSV 文件，UTF-16，制表符分隔");
     }
   }
 }
@@ -643,7 +645,7 @@ TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
       ProcessLedger(source, {sink, nullptr}, {});
       EXPECT_EQ(ReadRows(sink.bytes()).size(), c.records) << c.name;
     } catch (const LedgerError& error) {
-      EXPECT_EQ(c.records, 0u) << c.name << ": " << error.what();
+      EXPECT_EQ(c.records, 0u) << c.name << ": " << Wording(error);
     }
   }
 }
@@ -674,7 +676,7 @@ TEST(LedgerFilesTest, FilesThatCannotBeReadAsALedgerSayWhy) {
       ProcessLedger(source, {sink, nullptr}, {});
       ADD_FAILURE() << "no error for " << c.input.substr(0, 60);
     } catch (const LedgerError& error) {
-      const std::string message = error.what();
+      const std::string message = Wording(error);
       EXPECT_NE(message.find(c.message), std::string::npos) << message.substr(0, 400);
       EXPECT_EQ(message.find('\x1B'), std::string::npos);
       EXPECT_LT(message.size(), 2000u);

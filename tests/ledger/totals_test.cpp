@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ledger/run/messages.h"
+
 #include <string>
 #include <vector>
 
@@ -181,9 +183,8 @@ TEST(TotalsBounds, GroupsAndTheirNamesAreBounded) {
     many.AddRow("one more", true, "1");
     ADD_FAILURE() << "a group past the bound was taken";
   } catch (const LedgerError& error) {
-    EXPECT_NE(std::string(error.what()).find("按“客户”汇总的组超过了 1,048,574 个"),
-              std::string::npos)
-        << error.what();
+    EXPECT_NE(Wording(error).find("按“客户”汇总的组超过了 1,048,574 个"), std::string::npos)
+        << Wording(error);
   }
 
   Totals long_(Encoding::kUtf8);
@@ -194,8 +195,8 @@ TEST(TotalsBounds, GroupsAndTheirNamesAreBounded) {
     }
     ADD_FAILURE() << "names past the bound were taken";
   } catch (const LedgerError& error) {
-    EXPECT_NE(std::string(error.what()).find("各组的名称合计超过了 32 MiB"), std::string::npos)
-        << error.what();
+    EXPECT_NE(Wording(error).find("各组的名称合计超过了 32 MiB"), std::string::npos)
+        << Wording(error);
   }
 }
 

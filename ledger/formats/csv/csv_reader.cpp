@@ -87,18 +87,6 @@ bool NeedsQuotes(const char* p, const char* end, char separator) noexcept {
   return false;
 }
 
-const char* CsvErrorText(CsvError::Kind kind) {
-  switch (kind) {
-    case CsvError::Kind::kUnclosedQuote:
-      return "unclosed quote in row ";
-    case CsvError::Kind::kRecordTooLong:
-      return "record too long in row ";
-    case CsvError::Kind::kTooManyFields:
-      return "too many fields in row ";
-  }
-  return "";
-}
-
 }  // namespace
 
 void CsvFields::Grow() {
@@ -108,9 +96,6 @@ void CsvFields::Grow() {
   data_ = std::move(larger);
   capacity_ = capacity;
 }
-
-CsvError::CsvError(Kind kind, std::uint64_t row)
-    : std::runtime_error(CsvErrorText(kind) + std::to_string(row)), kind_(kind), row_(row) {}
 
 CsvReader::CsvReader(ByteSource& source, char separator, std::size_t chunkSize)
     : source_(source),
@@ -166,10 +151,10 @@ bool CsvReader::Next(CsvRecord& record) {
     }
     // Only a quoted field that never closes leaves a record unfinished at the end.
     if (endOfInput_ || (inQuotes_ && end_ - begin_ >= kMaxRecordSize)) {
-      throw CsvError(CsvError::Kind::kUnclosedQuote, nextRow_);
+      throw LedgerError(Failure::kUnclosedQuote, {.row = nextRow_, .limit = kMaxRecordSize});
     }
     if (end_ - begin_ >= kMaxRecordSize) {
-      throw CsvError(CsvError::Kind::kRecordTooLong, nextRow_);
+      throw LedgerError(Failure::kRecordTooLong, {.row = nextRow_, .limit = kMaxRecordSize});
     }
     Refill();
   }
@@ -240,7 +225,7 @@ CsvReader::Parse CsvReader::ParseRecord(CsvRecord& record) {
 
     if (stop != end && *stop == separator_) {
       if (record.fields.size() == kMaxFields) [[unlikely]] {
-        throw CsvError(CsvError::Kind::kTooManyFields, nextRow_);
+        throw LedgerError(Failure::kTooManyFields, {.row = nextRow_, .limit = kMaxFields});
       }
       p = stop + 1;
       continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ledger/files/streams.h"
+#include "ledger/text/failure.h"
 
 namespace quorvane::ledger {
 
@@ -62,21 +63,6 @@ inline constexpr std::size_t kMaxRecordSize = std::size_t{64} << 20;
 // reader a few words, so this keeps a record of commas within a few times kMaxRecordSize.
 inline constexpr std::size_t kMaxFields = 65'536;
 
-// A record the reader cannot hand out: a quoted field that the input never closes (by its end,
-// or within kMaxRecordSize), a record longer than kMaxRecordSize, or one of more than kMaxFields
-// fields. Names the row where the record began.
-class CsvError : public std::runtime_error {
- public:
-  enum class Kind { kUnclosedQuote, kRecordTooLong, kTooManyFields };
-  CsvError(Kind kind, std::uint64_t row);
-  Kind kind() const noexcept { return kind_; }
-  std::uint64_t row() const noexcept { return row_; }
-
- private:
-  Kind kind_;
-  std::uint64_t row_;
-};
-
 // Reads CSV as spreadsheets write it (RFC 4180, leniently): fields separated by `separator` (a
 // comma, or a tab or semicolon as some exports have it), optionally in double quotes with ""
 // for a quote; quoted fields may hold separators and line breaks; records end in CRLF, LF or a
@@ -96,7 +82,8 @@ class CsvReader {
   void Skip(std::size_t size) noexcept;
   // Sets the separator, once Peek has shown which one the file uses.
   void SetSeparator(char separator) noexcept { separator_ = separator; }
-  // The next record; false at the end of the input. Throws CsvError.
+  // The next record; false at the end of the input. Throws LedgerError: kUnclosedQuote,
+  // kRecordTooLong, kTooManyFields, naming the row where the record began.
   bool Next(CsvRecord& record);
   // Bytes consumed as records so far.
   std::uint64_t bytesConsumed() const noexcept { return bytesRead_ - (end_ - begin_); }

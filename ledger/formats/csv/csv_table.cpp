@@ -18,21 +18,6 @@ constexpr std::size_t kLongestLook = kMaxRecordSize;
 
 constexpr std::array<char, 3> kSeparators = {',', '\t', ';'};
 
-std::string SeparatorName(char separator) {
-  switch (separator) {
-    case '\t':
-      return "制表符";
-    case ';':
-      return "分号";
-    default:
-      return "逗号";
-  }
-}
-
-std::string MiB(std::size_t bytes) {
-  return std::to_string(bytes >> 20) + " MiB";
-}
-
 // A source over bytes already in memory: the start of the file, to try separators on.
 class ViewSource final : public ByteSource {
  public:
@@ -96,22 +81,8 @@ class CsvTable final : public Table {
   bool UsesDecimalPoint() const override { return separator_ != ';'; }
 
   bool NextRow(TableRow& row) override {
-    try {
-      if (!reader_->Next(record_)) {
-        return false;
-      }
-    } catch (const CsvError& error) {
-      const std::string where = "第 " + std::to_string(error.row()) + " 行";
-      switch (error.kind()) {
-        case CsvError::Kind::kUnclosedQuote:
-          throw LedgerError(where + "的一个字段以引号开始，但没有结束引号（到文件结束，或 " +
-                            MiB(kMaxRecordSize) + " 之内）");
-        case CsvError::Kind::kRecordTooLong:
-          throw LedgerError(where + "长于 " + MiB(kMaxRecordSize) + "：这不是台账的一行");
-        case CsvError::Kind::kTooManyFields:
-          throw LedgerError(where + "有 " + std::to_string(kMaxFields) +
-                            " 个以上的字段：这不是台账的一行");
-      }
+    if (!reader_->Next(record_)) {
+      return false;
     }
     FillRow(record_, row);
     return true;
@@ -205,12 +176,13 @@ class CsvTable final : public Table {
 
   std::uint64_t bytesRead() const override { return file_->bytesTaken(); }
 
-  std::string Description() const override {
-    const std::string encoding = utf16_                        ? "UTF-16"
-                                 : encoding_ == Encoding::kGbk ? "GBK"
-                                 : bom_                        ? "UTF-8（带 BOM）"
-                                                               : "UTF-8";
-    return "CSV 文件，" + encoding + "，" + SeparatorName(separator_) + "分隔";
+  TableDescription Description() const override {
+    return {.format = FileKind::kCsv,
+            .encoding = utf16_                        ? "UTF-16"
+                        : encoding_ == Encoding::kGbk ? "GBK"
+                                                      : "UTF-8",
+            .byteOrderMark = bom_,
+            .separator = separator_};
   }
 
  private:
@@ -266,7 +238,8 @@ class CsvTable final : public Table {
               }
             }
           }
-        } catch (const CsvError&) {
+        } catch (const LedgerError&) {
+          // A record that the look at the file's start cut short, or one that is not one.
           complete = complete && whole;
         }
       }
@@ -274,30 +247,24 @@ class CsvTable final : public Table {
         return;
       }
       if (complete || whole || look >= kLongestLook) {
-        throw LedgerError(NoHeaderMessage(start, encodings, bestMissing));
+        throw LedgerError(Failure::kNoHeader, NoHeader(start, encodings, std::move(bestMissing)));
       }
     }
   }
 
-  std::string NoHeaderMessage(std::string_view start, const std::vector<Encoding>& encodings,
-                              const std::vector<std::string>& missingColumns) const {
-    std::string missing;
-    for (const std::string& name : missingColumns) {
-      missing += (missing.empty() ? "" : "、") + name;
-    }
+  FailureData NoHeader(std::string_view start, const std::vector<Encoding>& encodings,
+                       std::vector<std::string> missing) const {
     std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
-    std::string shown =
+    const std::string shown =
         IsUtf8(firstLine, true) ? std::string(firstLine) : ToUtf8(firstLine, Encoding::kGbk);
-    std::string tried;
+    FailureData data{.text = ShownLine(shown),
+                     .names = std::move(missing),
+                     .limit = kHeaderSearchRows,
+                     .format = FileKind::kCsv};
     for (const Encoding encoding : encodings) {
-      tried += (tried.empty() ? "" : "、") + std::string(utf16_                       ? "UTF-16"
-                                                         : encoding == Encoding::kGbk ? "GBK"
-                                                                                      : "UTF-8");
+      data.tried.emplace_back(utf16_ ? "UTF-16" : encoding == Encoding::kGbk ? "GBK" : "UTF-8");
     }
-    return "前 " + std::to_string(kHeaderSearchRows) + " 行里没有表头：表头须有平台类型、" +
-           "短信类型、销售类型、客户类型、单价、数量这些列" +
-           (missing.empty() ? std::string() : "（最接近的一行缺少" + missing + "）") +
-           "。第一行是“" + ShownLine(shown) + "”。试过的分隔符：逗号、制表符、分号；编码：" + tried;
+    return data;
   }
 
   static std::string ShownLine(const std::string& utf8) {

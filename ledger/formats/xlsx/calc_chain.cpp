@@ -22,7 +22,7 @@ class ChainPass final : public XmlHandler {
  public:
   ChainPass(const std::string& part, std::uint64_t sheetId, const ReplacedFormulas& replaced,
             const std::vector<std::size_t>& outputColumns, DeflatedEntry* out)
-      : parser_(part, *this, kMainNamespaces),
+      : parser_(part, FileKind::kWorkbook, *this, kMainNamespaces),
         sheetId_(sheetId),
         replaced_(replaced),
         outputColumns_(outputColumns),

@@ -33,7 +33,9 @@ class PartReader final : public XmlHandler {
   using End = std::function<void(const XmlName&, int depth, XmlParser&)>;
 
   PartReader(std::string_view xml, const std::string& part, Start start, End end = nullptr)
-      : start_(std::move(start)), end_(std::move(end)), parser_(part, *this, kMainNamespaces) {
+      : start_(std::move(start)),
+        end_(std::move(end)),
+        parser_(part, FileKind::kWorkbook, *this, kMainNamespaces) {
     parser_.Feed(xml, true);
   }
   const RootEnd& root() const noexcept { return root_; }
@@ -272,7 +274,8 @@ WorkbookInfo ReadWorkbook(std::string_view xml, const std::string& part) {
   };
   PartReader(xml, part, start, end);
   if (!isWorkbook) {
-    throw LedgerError("这个 zip 包不是工作簿（没有 Excel 工作簿的内容），无法读取");
+    throw LedgerError(Failure::kNotAPackageOfItsKind,
+                      {.part = part, .format = FileKind::kWorkbook});
   }
   if (info.activeTab >= info.sheets.size()) {
     info.activeTab = 0;

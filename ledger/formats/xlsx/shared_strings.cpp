@@ -92,19 +92,18 @@ class SharedStringsReader final : public XmlHandler {
       stored_ += text;
       // One text is bounded like one piece of markup (a cell shows at most 32,767 characters).
       if (stored_.size() > kMaxMarkupBytes) {
-        throw LedgerError("工作簿里的“" + std::string(part_) + "”有一个超过 " +
-                          std::to_string(kMaxMarkupBytes >> 20) +
-                          " MiB 的文字，不像电子表格程序保存的文件。请用电子表格程序打开它，"
-                          "另存为 .xlsx 后再试");
+        throw LedgerError(
+            Failure::kTextTooLong,
+            {.part = std::string(part_), .limit = kMaxMarkupBytes, .format = FileKind::kWorkbook});
       }
     }
   }
 
  private:
   [[noreturn]] void TooLarge() const {
-    throw LedgerError("工作簿里的“" + std::string(part_) + "”的文字（共享文字表）超过了 " +
-                      std::to_string(kMaxSharedStringsMemory >> 20) +
-                      " MiB 的内存，无法处理。这不像一个月的台账：请只把台账留在工作簿里再试");
+    throw LedgerError(Failure::kSharedStringsTooLarge, {.part = std::string(part_),
+                                                        .limit = kMaxSharedStringsMemory,
+                                                        .format = FileKind::kWorkbook});
   }
 
   SharedStrings& strings_;
@@ -119,7 +118,7 @@ class SharedStringsReader final : public XmlHandler {
 
 SharedStrings::SharedStrings(ZipReader& zip, const ZipEntry& part) {
   SharedStringsReader reader(*this, part.name);
-  XmlParser parser(part.name, reader, kMainNamespaces);
+  XmlParser parser(part.name, FileKind::kWorkbook, reader, kMainNamespaces);
   zip.Open(part);
   std::string buffer(256 * 1024, '\0');
   for (;;) {

@@ -37,18 +37,6 @@ std::string_view Trimmed(std::string_view value) noexcept {
   return value;
 }
 
-std::string WithThousands(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) {
-      grouped += ',';
-    }
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 }  // namespace
 
 SheetReader::SheetReader(InflatedSource& source, std::string part, const SharedStrings& strings,
@@ -56,16 +44,17 @@ SheetReader::SheetReader(InflatedSource& source, std::string part, const SharedS
     : source_(source),
       strings_(strings),
       options_(std::move(options)),
-      parser_(std::move(part), *this, kMainNamespaces) {}
+      parser_(std::move(part), FileKind::kWorkbook, *this, kMainNamespaces) {}
 
-void SheetReader::Damaged(const std::string& what) const {
-  throw LedgerError("工作表“" + options_.sheetName + "”" + what + "，不像电子表格程序保存的文件。" +
-                    "请用电子表格程序打开它，另存为 .xlsx 后再试");
-}
-
-std::string SheetReader::RowName() const {
-  return rowNumber_ ? "第 " + std::to_string(*rowNumber_) + " 行"
-                    : "第 " + std::to_string(previousRow_) + " 行之后的一行";
+void SheetReader::Damaged(Failure kind, FailureData data) const {
+  data.sheet = options_.sheetName;
+  data.format = FileKind::kWorkbook;
+  if (data.row == 0) {
+    // The row being read: its number, or for a row written without one, the row before.
+    data.row = rowNumber_.value_or(previousRow_);
+    data.count = rowNumber_ ? 0 : 1;
+  }
+  throw LedgerError(kind, std::move(data));
 }
 
 std::string_view SheetReader::Bytes(std::uint64_t from, std::uint64_t to) const noexcept {
@@ -81,7 +70,7 @@ void SheetReader::NoteStable() noexcept {
 
 void SheetReader::CheckRowSize() const {
   if (rowText_.size() + cellValue_.size() + cellInline_.size() > kMaxRowBytes) {
-    Damaged("的" + RowName() + "超过了 " + std::to_string(kMaxRowBytes >> 20) + " MiB");
+    Damaged(Failure::kRowTooLong, {.limit = kMaxRowBytes});
   }
 }
 
@@ -142,7 +131,7 @@ void SheetReader::OnStart(const XmlName& name, const char** attributes) {
       if (inCell_) {
         if (local == "v") {
           if (cellHasValue_) {
-            Damaged("的" + RowName() + "有一个单元格有两个值（<v>）");
+            Damaged(Failure::kCellTwoValues);
           }
           collectValue_ = cellHasValue_ = true;
           return;
@@ -252,7 +241,7 @@ void SheetReader::StartRow(const char** attributes) {
   if (const char* r = FindAttribute(attributes, "r")) {
     const auto number = ParseUnsigned(r);
     if (!number || *number == 0) {
-      Damaged(std::string("有一行的行号“") + r + "”无效");
+      Damaged(Failure::kRowBadNumber, {.text = r});
     }
     NumberRow(*number);
   }
@@ -270,12 +259,10 @@ void SheetReader::StartRow(const char** attributes) {
 
 void SheetReader::NumberRow(std::uint64_t number) {
   if (number > kMaxRows) {
-    Damaged("的第 " + WithThousands(number) + " 行超出了工作表的 " + WithThousands(kMaxRows) +
-            " 行");
+    Damaged(Failure::kRowPastTheLast, {.row = number, .limit = kMaxRows});
   }
   if (number <= previousRow_) {
-    Damaged("的第 " + std::to_string(number) + " 行不在第 " + std::to_string(previousRow_) +
-            " 行之后");
+    Damaged(Failure::kRowOutOfOrder, {.row = number, .limit = previousRow_});
   }
   rowNumber_ = number;
 }
@@ -293,17 +280,16 @@ void SheetReader::StartCell(const char** attributes) {
     if (attributeName[0] == 'r') {
       const auto reference = ParseCellReference(attribute[1]);
       if (!reference || reference->row == 0) {
-        Damaged("的" + RowName() + "有一个单元格的位置“" + std::string(attribute[1]) + "”无效");
+        Damaged(Failure::kCellBadReference, {.cell = attribute[1]});
       }
       // A cell names its row: the row's own number, or the number of a row written without one.
       if (!rowNumber_) {
         NumberRow(reference->row);
       } else if (reference->row != *rowNumber_) {
-        Damaged("的" + RowName() + "里有单元格“" + std::string(attribute[1]) + "”，它属于第 " +
-                std::to_string(reference->row) + " 行");
+        Damaged(Failure::kCellInAnotherRow, {.cell = attribute[1], .limit = reference->row});
       }
       if (rowHasCells_ && reference->column <= cellColumn_) {
-        Damaged("的" + RowName() + "的单元格“" + attribute[1] + "”不在前一个单元格之后");
+        Damaged(Failure::kCellsOutOfOrder, {.cell = attribute[1]});
       }
       column = reference->column;
     } else if (attributeName[0] == 's') {
@@ -313,7 +299,7 @@ void SheetReader::StartCell(const char** attributes) {
     }
   }
   if (column >= kMaxColumns) {
-    Damaged("的" + RowName() + "的单元格超出了最后一列");
+    Damaged(Failure::kCellPastTheLastColumn);
   }
   if (type == nullptr) {
     cellType_ = CellType::kNumber;
@@ -334,7 +320,7 @@ void SheetReader::StartCell(const char** attributes) {
     } else if (t == "d") {
       cellType_ = CellType::kDate;
     } else {
-      Damaged("的" + RowName() + "有一个单元格的类型“" + std::string(t) + "”不是工作表的类型");
+      Damaged(Failure::kCellUnknownType, {.text = std::string(t)});
     }
   }
   cellColumn_ = column;
@@ -398,7 +384,7 @@ void SheetReader::EndCell() {
       const auto number = ParseUnsigned(index);
       const auto text = number ? strings_.At(*number) : std::nullopt;
       if (!text) {
-        Damaged("的" + RowName() + "有一个单元格指向不存在的共享文字");
+        Damaged(Failure::kCellMissingSharedString);
       }
       value.shared = text->data();
       value.size = text->size();
@@ -484,7 +470,7 @@ SheetReader::Step SheetReader::Advance() {
           windowBase_ += drop;
         }
         if (inRow_ && bytesEnd() - rowBegin_ > kMaxRowBytes) {
-          Damaged("的" + RowName() + "超过了 " + std::to_string(kMaxRowBytes >> 20) + " MiB");
+          Damaged(Failure::kRowTooLong, {.limit = kMaxRowBytes});
         }
       }
       const std::size_t before = window_.size();

@@ -102,8 +102,9 @@ class SheetReader final : private package::XmlHandler {
   const std::string& sheetName() const noexcept { return options_.sheetName; }
   std::uint64_t bytesRead() const noexcept { return bytesEnd(); }
 
-  // Refuses the sheet as damaged (not as spreadsheets write it), saying what was found.
-  [[noreturn]] void Damaged(const std::string& what) const;
+  // Refuses the sheet as damaged (not as spreadsheets write it), saying what was found; the
+  // row is the one being read unless the data names one.
+  [[noreturn]] void Damaged(Failure kind, FailureData data = {}) const;
 
  private:
   // What a cell's `t` says its value is.
@@ -134,7 +135,6 @@ class SheetReader final : private package::XmlHandler {
   void EndRow();
   void NoteStable() noexcept;
   void CheckRowSize() const;
-  std::string RowName() const;
 
   package::InflatedSource& source_;
   const SharedStrings& strings_;

@@ -45,14 +45,15 @@ SheetSplicer::SheetSplicer(SheetReader& reader, EntryWorker& output, NewColumns 
         range.first.column >= columns_.first + columns_.count) {
       return;
     }
-    Refuse("的合并单元格 " + RangeName(range) + " 跨进了要写入个提、提示、明细的新列（从 " +
-           CellName(columns_.first, columns_.headerRow) +
-           " 起）。请先取消这个合并，或把它移到左边");
+    Refuse(Failure::kMergeInNewColumn,
+           {.cell = RangeName(range), .text = CellName(columns_.first, columns_.headerRow)});
   };
 }
 
-void SheetSplicer::Refuse(const std::string& what) const {
-  throw LedgerError("工作表“" + reader_.sheetName() + "”" + what + "，然后再试");
+void SheetSplicer::Refuse(Failure kind, FailureData data) const {
+  data.sheet = reader_.sheetName();
+  data.format = FileKind::kWorkbook;
+  throw LedgerError(kind, std::move(data));
 }
 
 void SheetSplicer::CopyTo(std::uint64_t offset) {
@@ -110,10 +111,8 @@ void SheetSplicer::CheckNewColumn(const SheetCell& cell) const {
   const std::uint64_t row = reader_.row().number;
   if (cell.holdsContent && cell.column >= columns_.first &&
       cell.column < columns_.first + columns_.count && row > columns_.headerRow) {
-    Refuse("的 " + CellName(cell.column, row) +
-           " 有内容，而它在要写入个提、提示、明细的新列里（从 " +
-           CellName(columns_.first, columns_.headerRow) +
-           " 起），写入会盖掉它。请把这一列的内容移开，或在表头里加上个提、提示、明细三列");
+    Refuse(Failure::kCellInNewColumn, {.cell = CellName(cell.column, row),
+                                       .text = CellName(columns_.first, columns_.headerRow)});
   }
 }
 
@@ -131,10 +130,7 @@ void SheetSplicer::CheckKept(const SheetCell& cell) const {
   if (row <= reach.lastRow) {
     const std::string name = CellName(cell.column, row);
     const std::string master = CellName(cell.column, reach.masterRow);
-    Refuse("的 " + master + " 的公式（共享公式或数组公式）延伸到 " + name + "，而第 " +
-           std::to_string(row) + " 行不算个提（合计行或空行）：" + master + " 写入结果后，" + name +
-           " 的公式就不成立了。请在电子表格程序里把 " + master + " 到 " + name +
-           " 的公式改为数值（复制后选择性粘贴为数值）");
+    Refuse(Failure::kFormulaReachesKeptRow, {.cell = master, .text = name, .row = row});
   }
 }
 
@@ -158,10 +154,8 @@ void SheetSplicer::CheckReplaced(const SheetCell& cell) {
   // replaces, or it keeps pointing at a formula that is gone.
   for (std::size_t column = cell.range.first.column; column <= cell.range.last.column; ++column) {
     if (index(column) == outputColumns_.size()) {
-      Refuse("的 " + name + " 的公式（共享公式或数组公式，范围 " + RangeName(cell.range) +
-             "）也用于 " + CellName(column, row) + "，而那一列不是个提、提示、明细列：" + name +
-             " 写入结果后，那些单元格的公式就不成立了。请在电子表格程序里把 " +
-             RangeName(cell.range) + " 的公式改为数值（复制后选择性粘贴为数值）");
+      Refuse(Failure::kFormulaReachesAnotherColumn,
+             {.part = CellName(column, row), .cell = name, .text = RangeName(cell.range)});
     }
   }
   for (std::size_t column = cell.range.first.column; column <= cell.range.last.column; ++column) {

@@ -71,7 +71,7 @@ class SheetSplicer {
   void CheckNewColumn(const SheetCell& cell) const;
   void CheckKept(const SheetCell& cell) const;
   void CheckReplaced(const SheetCell& cell);
-  [[noreturn]] void Refuse(const std::string& what) const;
+  [[noreturn]] void Refuse(Failure kind, FailureData data) const;
   void Flush(bool last);
 
   SheetReader& reader_;

@@ -45,19 +45,6 @@ bool IsOpenDocument(ZipReader& zip) {
   }
 }
 
-// The sheets' names for a message: the first few, and how many there are in all.
-std::string SheetList(const WorkbookInfo& info) {
-  constexpr std::size_t kShown = 20;
-  std::string list;
-  for (std::size_t i = 0; i < info.sheets.size() && i < kShown; ++i) {
-    list += (list.empty() ? "“" : "、“") + info.sheets[i].name + "”";
-  }
-  if (info.sheets.size() > kShown) {
-    list += "等 " + std::to_string(info.sheets.size()) + " 个";
-  }
-  return list.empty() ? "（无）" : list;
-}
-
 // What the first rows of a sheet's part say: the header's row and what the run makes of it,
 // and how far right the sheet reaches up to it.
 struct SheetSurvey {
@@ -72,7 +59,7 @@ class WorkbookTable final : public Table {
  public:
   WorkbookTable(ByteSource& input, ByteSink& output, const std::optional<std::string>& sheetName,
                 const HeaderTest& header)
-      : zip_(input), header_(header) {
+      : zip_(input, FileKind::kWorkbook), header_(header) {
     FindWorkbook();
     const std::size_t chosen = ChooseSheet(sheetName);
     ledger_ = chosen;
@@ -112,7 +99,9 @@ class WorkbookTable final : public Table {
     return static_cast<std::uint64_t>(static_cast<double>(zip_.fileSize()) * worker_->Progress());
   }
 
-  std::string Description() const override { return "工作表“" + info_.sheets[ledger_].name + "”"; }
+  TableDescription Description() const override {
+    return {.format = FileKind::kWorkbook, .sheet = info_.sheets[ledger_].name};
+  }
 
  private:
   void FindWorkbook() {
@@ -128,25 +117,21 @@ class WorkbookTable final : public Table {
       }
     }
     if (IsOpenDocument(zip_)) {
-      throw LedgerError(
-          "这是 OpenDocument 电子表格（.ods），不是 .xlsx 工作簿。请在电子表格程序里把它另存为 "
-          ".xlsx 后再试");
+      throw LedgerError(Failure::kOpenDocument);
     }
     workbookEntry_ = workbookPart ? zip_.Find(*workbookPart) : nullptr;
     if (workbookEntry_ == nullptr) {
       workbookEntry_ = zip_.Find("xl/workbook.xml");
     }
     if (workbookEntry_ == nullptr) {
-      throw LedgerError(
-          "这个 zip 包不是 Excel 工作簿（里面没有工作簿的内容）。请选 .xlsx 或 .xlsm "
-          "文件，或在电子表格程序里另存为 .xlsx");
+      throw LedgerError(Failure::kNotAPackageOfItsKind);
     }
     workbookXml_ = zip_.ReadWhole(*workbookEntry_, kMaxPartInMemory);
     info_ = ReadWorkbook(workbookXml_, workbookEntry_->name);
     relationshipsEntry_ = zip_.Find(RelationshipsPartOf(workbookEntry_->name));
     if (relationshipsEntry_ == nullptr) {
-      throw LedgerError("工作簿已损坏（缺少“" + RelationshipsPartOf(workbookEntry_->name) +
-                        "”）。请用电子表格程序打开它，另存为 .xlsx 后再试");
+      throw LedgerError(Failure::kPartMissing, {.part = RelationshipsPartOf(workbookEntry_->name),
+                                                .format = FileKind::kWorkbook});
     }
     relationshipsXml_ = zip_.ReadWhole(*relationshipsEntry_, kMaxPartInMemory);
     relationships_ = ReadRelationships(relationshipsXml_, relationshipsEntry_->name);
@@ -174,8 +159,9 @@ class WorkbookTable final : public Table {
       const ZipEntry* entry = sheetParts_.back();
       if (entry != nullptr && (entry == workbookEntry_ || entry == relationshipsEntry_ ||
                                entry == contentTypesEntry_ || entry == calcChain_)) {
-        throw LedgerError("工作簿已损坏（工作表“" + sheet.name + "”指向“" + entry->name +
-                          "”）。请用电子表格程序打开它，另存为 .xlsx 后再试");
+        throw LedgerError(
+            Failure::kSheetPointsAtAListingPart,
+            {.part = entry->name, .sheet = sheet.name, .format = FileKind::kWorkbook});
       }
       sheetNames_.insert(sheet.name);
     }
@@ -234,19 +220,26 @@ class WorkbookTable final : public Table {
   }
 
   [[noreturn]] void TooMuchToExamine() const {
-    throw LedgerError("工作簿里的工作表太多或太大：查看了 " + std::to_string(surveys_.size()) +
-                      " 个工作表的前几行仍没有找到表头。请用 --sheet 指定台账所在的工作表");
+    throw LedgerError(Failure::kTooManySheetsToExamine, {.count = surveys_.size()});
   }
 
   // Why a sheet has no cells to read: its part is not in the package, or it is no worksheet.
-  std::string WhyNoCells(std::size_t sheet) const {
-    if (sheetPartNames_[sheet]) {
-      return "工作簿里缺少工作表“" + info_.sheets[sheet].name + "”的内容（“" +
-             *sheetPartNames_[sheet] +
-             "”不在 zip 包里），文件可能已损坏。请用电子表格程序打开它，"
-             "另存为 .xlsx 后再试";
+  Failure WhyNoCells(std::size_t sheet) const {
+    return sheetPartNames_[sheet] ? Failure::kSheetPartMissing : Failure::kNotAWorksheet;
+  }
+  FailureData NoCellsData(std::size_t sheet) const {
+    return {.part = sheetPartNames_[sheet].value_or(std::string()),
+            .sheet = info_.sheets[sheet].name,
+            .format = FileKind::kWorkbook};
+  }
+
+  // The workbook's sheets for a message: the first few names, and how many there are.
+  FailureData SheetListData(std::string sheet) const {
+    FailureData data{.sheet = std::move(sheet), .count = info_.sheets.size()};
+    for (std::size_t i = 0; i < info_.sheets.size() && i < 20; ++i) {
+      data.names.push_back(info_.sheets[i].name);
     }
-    return "“" + info_.sheets[sheet].name + "”不是一个工作表（可能是图表），没有可读的单元格";
+    return data;
   }
 
   std::size_t ChooseSheet(const std::optional<std::string>& sheetName) {
@@ -256,20 +249,19 @@ class WorkbookTable final : public Table {
           continue;
         }
         if (!sheetParts_[i]) {
-          throw LedgerError(WhyNoCells(i));
+          throw LedgerError(WhyNoCells(i), NoCellsData(i));
         }
         Survey(i);  // without a header, the run says so
         return i;
       }
-      throw LedgerError("工作簿里没有名为“" + *sheetName + "”的工作表。工作簿里的工作表：" +
-                        SheetList(info_));
+      throw LedgerError(Failure::kSheetNotFound, SheetListData(*sheetName));
     }
     std::vector<std::size_t> order;
     order.push_back(info_.activeTab);
     for (std::size_t i = 0; i < info_.sheets.size(); ++i) {
       order.push_back(i);
     }
-    std::string missingParts;
+    std::optional<std::size_t> missing;  // a sheet whose part is not in the package
     for (std::size_t n = 0; n < order.size(); ++n) {
       const std::size_t i = order[n];
       if (n > 0 && i == info_.activeTab) {
@@ -279,8 +271,8 @@ class WorkbookTable final : public Table {
         continue;
       }
       if (sheetParts_[i] == nullptr) {
-        if (sheetPartNames_[i] && missingParts.empty()) {
-          missingParts = "。" + WhyNoCells(i);
+        if (sheetPartNames_[i] && !missing) {
+          missing = i;
         }
         continue;
       }
@@ -288,10 +280,13 @@ class WorkbookTable final : public Table {
         return i;
       }
     }
-    throw LedgerError(
-        "工作簿里没有一个工作表在前 " + std::to_string(kHeaderSearchRows) +
-        " 行里有表头（平台类型、短信类型、销售类型、客户类型、单价、数量）。工作簿里的工作表：" +
-        SheetList(info_) + "。可以用 --sheet 指定工作表" + missingParts);
+    FailureData data = SheetListData({});
+    data.limit = kHeaderSearchRows;
+    if (missing) {
+      data.sheet = info_.sheets[*missing].name;
+      data.part = *sheetPartNames_[*missing];
+    }
+    throw LedgerError(Failure::kNoSheetWithAHeader, std::move(data));
   }
 
   // The new columns go after the last column the sheet says it uses (its dimension) and after
@@ -308,11 +303,9 @@ class WorkbookTable final : public Table {
       columns_.first = std::max(columns_.first, *survey.lastSeen + 1);
     }
     if (columns_.count > 0 && columns_.first + columns_.count > kMaxColumns) {
-      throw LedgerError("工作表“" + info_.sheets[ledger_].name + "”已经用到了第 " +
-                        std::to_string(columns_.first) + " 列（最后一列是 XFD，第 " +
-                        std::to_string(kMaxColumns) + " 列），右边没有地方再写 " +
-                        std::to_string(columns_.count) +
-                        " 列（个提、提示、明细）。请删去右边不用的列，或在表头里留出这几列后再试");
+      throw LedgerError(
+          Failure::kNoRoomForColumns,
+          {.sheet = info_.sheets[ledger_].name, .count = columns_.count, .limit = columns_.first});
     }
   }
 

@@ -6,6 +6,8 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include "ledger/run/messages.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -139,7 +141,7 @@ Outcome RunLedger(const std::string& package, const ledger::LedgerOptions& optio
   try {
     outcome.summary = ledger::ProcessLedger(source, {sink, nullptr}, options);
   } catch (const ledger::LedgerError& error) {
-    outcome.refusal = error.what();
+    outcome.refusal = ledger::Wording(error);
     return outcome;
   }
   outcome.output = sink.bytes();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ledger/run/messages.h"
+
 #include "ledger/formats/xlsx/workbook_table.h"
 #include "ledger/table/table.h"
 #include "tests/ledger/memory_io.h"
@@ -214,7 +216,8 @@ TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
     MemorySource source(MakeWorkbook(layout));
     MemorySink sink;
     const auto table = ledger::OpenWorkbook(source, sink, c.named, TheLedgersHeaderTest());
-    EXPECT_EQ(table->Description(), "工作表“" + std::string(c.chosen) + "”");
+    EXPECT_EQ(ledger::DescriptionText(table->Description()),
+              "工作表“" + std::string(c.chosen) + "”");
   }
 }
 
@@ -230,8 +233,8 @@ TEST(WorkbookSheetChoice, SaysWhichSheetsThereAreWhenNoneFits) {
       ledger::OpenWorkbook(source, sink, named, TheLedgersHeaderTest());
       ADD_FAILURE() << "opened";
     } catch (const ledger::LedgerError& error) {
-      EXPECT_NE(std::string(error.what()).find("“说明”、“备用”"), std::string::npos)
-          << error.what();
+      EXPECT_NE(ledger::Wording(error).find("“说明”、“备用”"), std::string::npos)
+          << ledger::Wording(error);
       EXPECT_EQ(sink.bytes(), "");
     }
   }

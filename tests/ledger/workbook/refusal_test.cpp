@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ledger/run/messages.h"
+
 #include <functional>
 
 #include "ledger/formats/xlsx/workbook_table.h"
@@ -128,7 +130,7 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
              "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
          return MakeZip(entries);
        },
-       "不是工作簿"},
+       "不是 Excel 工作簿"},
       {"a sheet whose part is the workbook part",
        [&] {
          std::vector<FixtureEntry> entries = Ledger();
@@ -149,7 +151,8 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
       ledger::OpenWorkbook(source, sink, {}, TheLedgersHeaderTest());
       ADD_FAILURE() << "opened";
     } catch (const ledger::LedgerError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_NE(ledger::Wording(error).find(c.message), std::string::npos)
+          << ledger::Wording(error);
     }
     EXPECT_EQ(sink.bytes(), "");
   }
@@ -185,7 +188,8 @@ TEST(WorkbookRefusal, RefusesADamagedSheetDuringTheRun) {
       RunWorkbook(c.package);
       ADD_FAILURE() << "ran";
     } catch (const ledger::LedgerError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_NE(ledger::Wording(error).find(c.message), std::string::npos)
+          << ledger::Wording(error);
     }
   }
 }

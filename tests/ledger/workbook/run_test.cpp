@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calc/commission.h"
+#include "ledger/run/messages.h"
 #include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
@@ -50,7 +51,7 @@ TEST(WorkbookRun, PaysOnStoredNumbersAndRefusesWhatIsNoNumber) {
   MemorySource source(MakeWorkbook(layout));
   MemorySink sink;
   const ledger::LedgerSummary summary = ledger::ProcessLedger(source, {sink, nullptr}, {});
-  EXPECT_EQ(summary.description, "工作表“十一月”");
+  EXPECT_EQ(ledger::DescriptionText(summary.table), "工作表“十一月”");
   EXPECT_EQ(summary.computed, 3u);
   EXPECT_EQ(summary.withMessage, 2u);
 

@@ -1,6 +1,7 @@
 #include "tests/ledger/workbook/workbook_fixture.h"
 
 #include "ledger/run/columns.h"
+#include "ledger/run/messages.h"
 
 #include <algorithm>
 #include <array>
@@ -181,7 +182,7 @@ RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string
   const ledger::HeaderTest& headerTest = totals ? GroupedBySalesLevel() : TheLedgersHeaderTest();
   const auto table = ledger::OpenWorkbook(source, sink, sheet, headerTest);
   RunOutcome outcome;
-  outcome.description = table->Description();
+  outcome.description = ledger::DescriptionText(table->Description());
   ledger::TableRow row;
   bool headerFound = false;
   std::size_t priceColumn = 0;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ledger/run/run.h"
+#include "ledger/text/failure.h"
+
+namespace quorvane::ledger {
+
+// What the user reads of a failure (UTF-8): every refusal and warning of the ledger is worded
+// here and nowhere else, from its kind and data, so that all of them can be read and reviewed
+// together. A refusal says what is wrong and, where the user can act, what to do.
+std::string Wording(Failure kind, const FailureData& data);
+inline std::string Wording(const LedgerError& error) {
+  return Wording(error.kind(), error.data());
+}
+
+// Whether a failure is a mistake on the command line, answered with a pointer to --help.
+bool IsUsageFailure(Failure kind) noexcept;
+
+// The line that ends a run that failed: what failed, after what became of the output (nothing
+// written, or written in part where it cannot be taken back).
+std::string RefusalLine(Failure kind, const FailureData& data, bool outputIncomplete);
+// The line of a warning about a run that wrote its outputs.
+std::string WarningLine(const LedgerError& warning);
+
+// A number with thousands separators: 1,048,576.
+std::string WithThousands(std::uint64_t value);
+
+// What the command says besides failures: the progress line (without its carriage return),
+// what was read ("CSV 文件，UTF-8，逗号分隔", "工作表“十一月”"), the summary of a run that
+// wrote its outputs (`outputName` none for standard output), and the usage.
+std::string ProgressText(std::optional<std::uint64_t> percent, std::uint64_t rows,
+                         std::optional<std::uint64_t> rowsPerSecond);
+std::string DescriptionText(const TableDescription& table);
+std::string SummaryText(const LedgerSummary& summary, double seconds,
+                        const std::optional<std::string>& outputName, const std::string& totalsName,
+                        bool totalsNamed);
+std::string UsageText();
+
+}  // namespace quorvane::ledger
