@@ -71,8 +71,8 @@ class TotalsTable {
 // encoding, byte order mark and separator), or a workbook's sheet.
 struct TableDescription {
   FileKind format = FileKind::kAny;
-  std::string sheet;     // UTF-8
-  std::string encoding;  // "UTF-8", "GBK", "UTF-16"
+  std::string sheet{};     // UTF-8
+  std::string encoding{};  // "UTF-8", "GBK", "UTF-16"
   bool byteOrderMark = false;
   char separator = ',';
 };

@@ -125,19 +125,19 @@ enum class FileKind : std::uint8_t { kAny, kCsv, kWorkbook };
 
 // A failure's data: the fields its kind uses (see Failure), the others empty.
 struct FailureData {
-  std::string file;   // a file as the user named it
-  std::string part;   // a part of a package
-  std::string sheet;  // a sheet of a workbook
-  std::string cell;   // a cell ("G2") or a range ("G2:H2")
-  std::string text;   // what the kind says it is
-  std::vector<std::string> names;
-  std::vector<std::string> tried;  // what was tried: a CSV file's encodings
+  std::string file{};   // a file as the user named it
+  std::string part{};   // a part of a package
+  std::string sheet{};  // a sheet of a workbook
+  std::string cell{};   // a cell ("G2") or a range ("G2:H2")
+  std::string text{};   // what the kind says it is
+  std::vector<std::string> names{};
+  std::vector<std::string> tried{};  // what was tried: a CSV file's encodings
   std::uint64_t row = 0;
   std::uint64_t count = 0;
   std::uint64_t limit = 0;
   FileKind format = FileKind::kAny;
   SystemReason reason = SystemReason::kOther;
-  std::string system;  // the system's own words for the reason
+  std::string system{};  // the system's own words for the reason
 };
 
 // The exception of every failure a run meets: its kind and data. what() is for developers (the
