@@ -58,7 +58,8 @@ bool Process(const std::string& input, std::size_t piece, std::string& output,
   MemorySource source(input, piece);
   MemorySink sink;
   try {
-    summary = quorvane::ledger::ProcessLedger(source, {sink, nullptr}, {});
+    quorvane::testing::MemoryOutputs outputs(sink);
+    summary = quorvane::ledger::ProcessLedger(source, outputs, {});
   } catch (const LedgerError&) {
     return false;
   }

@@ -86,7 +86,8 @@ std::optional<std::string> Run(const std::string& input) {
   MemorySource source(input, 4096);
   MemorySink sink;
   try {
-    ProcessLedger(source, {sink, nullptr}, {});
+    quorvane::testing::MemoryOutputs outputs(sink);
+    ProcessLedger(source, outputs, {});
   } catch (const LedgerError&) {
     return std::nullopt;
   }

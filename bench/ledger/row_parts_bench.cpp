@@ -139,7 +139,7 @@ BENCHMARK(BM_CalculateWithWorking)->ArgName("gbk")->Arg(0)->Arg(1);
 void BM_CalculateWithTotals(benchmark::State& state) {
   const auto& rows = Rows();
   RowForm form;
-  Totals totals(Encoding::kUtf8);
+  Totals totals(Encoding::kUtf8, "销售员");
   std::size_t i = 0;
   for (auto _ : state) {
     const Row& row = rows[i++ % rows.size()];

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -140,6 +141,36 @@ OutputFile OpenOutput(const InputFile& input, const std::filesystem::path* path,
   return output;
 }
 
+// The command's outputs, by role: the ledger, and the totals' file, opened when a table asks.
+class CommandOutputs final : public TableOutputs {
+ public:
+  CommandOutputs(OutputFile& ledger, bool isStream, bool totalsNamed,
+                 std::function<ByteSink*()> openTotals)
+      : ledger_(ledger),
+        isStream_(isStream),
+        totalsNamed_(totalsNamed),
+        openTotals_(std::move(openTotals)) {}
+
+  ByteSink& Ledger() override { return ledger_; }
+  bool LedgerIsStream() const override { return isStream_; }
+  ByteSink* TotalsFile() override {
+    if (!totalsOpened_) {
+      totals_ = openTotals_();
+      totalsOpened_ = true;
+    }
+    return totals_;
+  }
+  bool TotalsFileNamed() const override { return totalsNamed_; }
+
+ private:
+  OutputFile& ledger_;
+  bool isStream_;
+  bool totalsNamed_;
+  std::function<ByteSink*()> openTotals_;
+  bool totalsOpened_ = false;
+  ByteSink* totals_ = nullptr;
+};
+
 // Completes the ledger and its totals, then puts them in place, the totals last, so that a
 // failure or an interruption before that leaves neither. A warning (the outputs are in place all
 // the same) goes to the console.
@@ -181,13 +212,13 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
     totalsPath = Tagged(outputPath, "汇总");
   }
   std::optional<OutputFile> totals;
-  const auto openTotals = [&]() -> ByteSink* {
+  CommandOutputs outputs(output, toStandardOutput, options.totals.has_value(), [&]() -> ByteSink* {
     if (!totalsPath) {
       return nullptr;
     }
     totals.emplace(OpenOutput(input, &*totalsPath, Failure::kTotalsIsTheInput));
     return &*totals;
-  };
+  });
 
   const Clock::time_point start = Clock::now();
   LedgerSummary summary;
@@ -198,8 +229,7 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
       if (!options.quiet && console.IsInteractive()) {
         ledgerOptions.onProgress = [&progress](const LedgerProgress& now) { progress.Show(now); };
       }
-      summary = ProcessLedger(
-          input, {output, openTotals, toStandardOutput, options.totals.has_value()}, ledgerOptions);
+      summary = ProcessLedger(input, outputs, ledgerOptions);
     }
     CommitLedgerAndTotals(output, totals, console);
   } catch (...) {

@@ -383,8 +383,9 @@ Selection ReadSelection(const Cell& cell, Column column, const LedgerTexts& text
   return value.empty() ? Selection::kNone : Known(value, column, texts);
 }
 
-NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool decimalPoint,
+NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, NumberStyle style,
                           std::string& scratch) {
+  const bool decimalPoint = style == NumberStyle::kDecimalPoint;
   switch (cell.kind) {
     case CellKind::kError:
       return {CellProblem::kErrorValue, {}};

@@ -40,11 +40,12 @@ struct NumberCell {
 // itself: digits (ASCII or full-width), a sign (+ - ＋ －), a point (. ．), an exponent letter
 // (e E d D, or full-width) followed by digits, white space around the number (ASCII, the
 // ideographic space, the no-break space), a trailing 元, a leading currency sign (￥, ¥; after
-// the sign), and, when `decimalPoint`, a point and commas that group the integer digits by
+// the sign), and, in a table whose numbers have a decimal point (NumberStyle), a point and commas
+// that group the integer digits by
 // exactly three ("1,200,000"). A workbook's number cell holds its stored value, which is a
 // number only in the form the file format writes: a sign, digits with one point, an exponent
 // E or e. A number the double range cannot hold is out of range.
-NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, bool decimalPoint,
+NumberCell ReadNumberCell(const Cell& cell, const LedgerTexts& texts, NumberStyle style,
                           std::string& scratch);
 
 }  // namespace quorvane::ledger

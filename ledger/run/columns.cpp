@@ -85,7 +85,7 @@ LedgerTexts::LedgerTexts(Encoding fileEncoding, std::string_view groupBy)
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     names[i] = FromUtf8(kColumnNames[i], fileEncoding);
   }
-  names[static_cast<std::size_t>(Column::kSalesperson)] = FromUtf8(groupBy, fileEncoding);
+  names[static_cast<std::size_t>(Column::kGroup)] = FromUtf8(groupBy, fileEncoding);
 }
 
 std::string_view TrimCell(std::string_view text, const LedgerTexts& texts) noexcept {
@@ -184,10 +184,10 @@ HeaderVerdict LedgerHeaderTest::Examine(const TableRow& row, Encoding encoding) 
     return verdict;
   }
   for (const Column column : AddedColumns(match.places, working_)) {
-    verdict.added.push_back(texts.Name(column));
+    verdict.outputs.addedColumns.push_back(texts.Name(column));
   }
-  if (match.places.At(Column::kSalesperson)) {
-    verdict.totalsHeader = ledger::TotalsHeader(encoding, texts.Name(Column::kSalesperson));
+  if (match.places.At(Column::kGroup)) {
+    verdict.outputs.totalsHeader = ledger::TotalsHeader(encoding, texts.Name(Column::kGroup));
   }
   return verdict;
 }

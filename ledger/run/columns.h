@@ -13,6 +13,9 @@
 
 namespace quorvane::ledger {
 
+// The column the totals are grouped by when --group-by names none.
+inline constexpr std::string_view kDefaultGroupColumn = "销售员";
+
 // The ledger's columns: the four selections and three numbers the rule reads, the three the
 // run writes, and the one whose names the totals are grouped by.
 enum class Column : std::uint8_t {
@@ -26,7 +29,7 @@ enum class Column : std::uint8_t {
   kResult,          // 个提
   kNote,            // 提示
   kWorking,         // 明细
-  kSalesperson,     // 销售员, or the column named by --group-by
+  kGroup,           // the column the totals are grouped by: 销售员, or the one --group-by names
 };
 inline constexpr std::size_t kColumnCount = 11;
 
@@ -44,7 +47,7 @@ constexpr bool IsOutput(Column column) noexcept {
 // once per run.
 struct LedgerTexts {
   // `groupBy` is the UTF-8 name of the column the totals are grouped by (销售员 by default).
-  explicit LedgerTexts(Encoding fileEncoding, std::string_view groupBy = "销售员");
+  explicit LedgerTexts(Encoding fileEncoding, std::string_view groupBy = kDefaultGroupColumn);
 
   const std::string& Name(Column column) const noexcept {
     return names[static_cast<std::size_t>(column)];

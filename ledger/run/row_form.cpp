@@ -60,7 +60,7 @@ std::string RowForm::GetText(Control editBox) {
   if (cell == nullptr) {
     cell = &kMissing;
   }
-  const NumberCell number = ReadNumberCell(*cell, texts_, decimalPoint_, scratch_);
+  const NumberCell number = ReadNumberCell(*cell, texts_, style_, scratch_);
   if (number.problem != CellProblem::kNone) {
     refused_.push_back({column, number.problem, cell->text});
     return {};

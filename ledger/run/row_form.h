@@ -24,8 +24,7 @@ struct RefusedCell {
 // no result.
 class RowForm final : public FormAccess {
  public:
-  RowForm(const LedgerTexts& texts, bool decimalPoint)
-      : texts_(texts), decimalPoint_(decimalPoint) {}
+  RowForm(const LedgerTexts& texts, NumberStyle style) : texts_(texts), style_(style) {}
 
   struct Row {
     std::array<Selection, 4> selections;  // platform, message, sales level, customer type
@@ -50,7 +49,7 @@ class RowForm final : public FormAccess {
 
  private:
   const LedgerTexts& texts_;
-  bool decimalPoint_;
+  NumberStyle style_;
   Row row_{};
   std::string result_;
   std::string shown_;

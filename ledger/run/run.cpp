@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,6 @@ constexpr std::uint64_t kProgressEvery = 4096;
 constexpr std::size_t kMessageRowsShown = 10;
 // A cell quoted in a 提示 is shown this far: the message must stay readable in its cell.
 constexpr std::size_t kQuotedCharacters = 50;
-constexpr std::string_view kDefaultGroupColumn = "销售员";
 
 constexpr std::array<Column, 4> kSelectionColumns = {Column::kPlatformType, Column::kMessageType,
                                                      Column::kSalesLevel, Column::kCustomerType};
@@ -98,28 +98,27 @@ class LedgerRun {
   LedgerRun(Table& table, const LedgerOptions& options)
       : table_(table),
         options_(options),
-        texts_(table.encoding(), options.groupBy.value_or(std::string(kDefaultGroupColumn))),
-        form_(texts_, table.UsesDecimalPoint()),
+        texts_(table.encoding(), GroupColumn(options)),
+        form_(texts_, table.numberStyle()),
         workingWriter_(table.encoding()) {}
 
   LedgerSummary Run() {
     summary_.table = table_.Description();
+    summary_.headerRow = table_.headerRow();
     TableRow row;
-    bool headerFound = false;
+    bool started = false;
     while (table_.NextRow(row)) {
-      if (headerFound) {
+      if (started) {
         ProcessRow(row);
-      } else if (MatchHeader(row, texts_).missing.empty()) {
+      } else if (row.number == summary_.headerRow) {
         StartLedger(row);
-        headerFound = true;
-      } else if (row.number >= kHeaderSearchRows) {
-        break;
+        started = true;
       } else {
-        table_.KeepRow();
+        table_.KeepRow();  // above the header: a title, a date, a blank line
       }
     }
-    if (!headerFound) {
-      throw LedgerError(Failure::kNoHeader, {.limit = kHeaderSearchRows});
+    if (!started) {
+      throw std::logic_error("the table's header row never came");
     }
     if (totals_) {
       summary_.groups = totals_->groups();
@@ -131,7 +130,6 @@ class LedgerRun {
 
  private:
   void StartLedger(const TableRow& header) {
-    summary_.headerRow = header.number;
     const HeaderMatch match = MatchHeader(header, texts_);
     if (match.duplicate) {
       const std::size_t first = *match.places.At(*match.duplicate);
@@ -141,23 +139,26 @@ class LedgerRun {
                          .limit = match.duplicateAt + 1});
     }
     places_ = match.places;
-    if (options_.groupBy && !places_.At(Column::kSalesperson)) {
+    if (options_.groupBy && !places_.At(Column::kGroup)) {
       throw LedgerError(Failure::kGroupColumnMissing, {.text = *options_.groupBy});
     }
-    summary_.grouped = places_.At(Column::kSalesperson).has_value();
-    summary_.groupColumn = options_.groupBy.value_or(std::string(kDefaultGroupColumn));
+    summary_.grouped = places_.At(Column::kGroup).has_value();
+    summary_.groupColumn = GroupColumn(options_);
     if (summary_.grouped) {
-      totals_.emplace(texts_.encoding, texts_.Name(Column::kSalesperson));
+      totals_.emplace(texts_.encoding, texts_.Name(Column::kGroup));
     }
 
-    // Output columns that the header lacks go after the columns the table uses, in this order.
-    std::vector<OutputCell> added;
-    std::size_t next = table_.FirstFreeColumn(header);
-    for (const Column column : AddedColumns(places_, options_.working)) {
-      places_.Set(column, next);
-      added.push_back({next++, texts_.Name(column), false});
+    // The output columns that the header lacks go after the columns the table uses, in this
+    // order, where the table puts them.
+    const std::vector<Column> added = AddedColumns(places_, options_.working);
+    LedgerOutputs outputs;
+    for (const Column column : added) {
+      outputs.addedColumns.push_back(texts_.Name(column));
     }
-    table_.WriteHeader(added);
+    std::size_t next = table_.WriteHeader(outputs);
+    for (const Column column : added) {
+      places_.Set(column, next++);
+    }
   }
 
   const Cell& CellOf(const TableRow& row, Column column) const noexcept {
@@ -185,7 +186,31 @@ class LedgerRun {
                        [&](const Cell& cell) { return HoldsTotalWord(cell.text); });
   }
 
+  // A row after the header: a sale, evaluated, recorded and written; or a blank or total row,
+  // kept as it is.
   void ProcessRow(const TableRow& row) {
+    const Evaluation evaluation = Evaluate(row);
+    if (!evaluation.sale) {
+      table_.KeepRow();
+      return;
+    }
+    Record(row, evaluation);
+    Write(evaluation);
+    if (summary_.rowsRead % kProgressEvery == 0 && options_.onProgress) {
+      options_.onProgress({table_.bytesRead(), summary_.rowsRead});
+    }
+  }
+
+  // What the run makes of a row: whether it is a sale, and for a sale its 个提 (none when it has
+  // a 提示), with the 提示 in note_ and the 明细 in working_. Reads the row's cells and writes
+  // nothing.
+  struct Evaluation {
+    bool sale = false;
+    std::string_view result{};
+    bool computed = false;  // a usable 个提, no 提示
+  };
+
+  Evaluation Evaluate(const TableRow& row) {
     std::array<Selection, 4> selections{};
     for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
       selections[i] =
@@ -195,14 +220,11 @@ class LedgerRun {
     // others need a look at every cell.
     if (selections[0] != Selection::kFirst && selections[0] != Selection::kSecond &&
         (row.IsBlank() || IsTotalRow(row, selections))) {
-      table_.KeepRow();
-      return;
+      return {};
     }
-    ++summary_.rowsRead;
+    Evaluation evaluation{.sale = true};
     note_.clear();
     working_.clear();
-    std::string_view result;
-
     refused_.clear();
     for (std::size_t i = 0; i < kSelectionColumns.size(); ++i) {
       if (selections[i] == Selection::kUnknown) {
@@ -222,8 +244,8 @@ class LedgerRun {
           AppendUtf8FromCp936(form_.shownMessage(), note_);
         }
       } else if (form_.refused().empty()) {
-        result = form_.result();
-        if (!IsFiniteNumberText(result)) {
+        evaluation.result = form_.result();
+        if (!IsFiniteNumberText(evaluation.result)) {
           note_ = texts_.notAUsableAmount;
         }
         if (options_.working) {
@@ -243,32 +265,33 @@ class LedgerRun {
       refused_.insert(refused_.end(), form_.refused().begin(), form_.refused().end());
     }
     if (!refused_.empty()) {
-      result = {};
+      evaluation.result = {};
       WordRefusals();
     }
+    evaluation.computed = !evaluation.result.empty() && note_.empty();
+    return evaluation;
+  }
 
-    const bool computed = !result.empty() && note_.empty();
+  // Counts a sale in the summary and in its group's totals.
+  void Record(const TableRow& row, const Evaluation& evaluation) {
+    ++summary_.rowsRead;
     if (totals_) {
       // A total row's label in the name column of a sale is no salesperson: the row counts
       // under （无）, so that the totals still add up to the 个提 column.
-      std::string_view name = TrimCell(CellOf(row, Column::kSalesperson).text, texts_);
+      std::string_view name = TrimCell(CellOf(row, Column::kGroup).text, texts_);
       if (std::find(texts_.totalWords.begin(), texts_.totalWords.end(), name) !=
           texts_.totalWords.end()) {
         name = {};
       }
-      totals_->AddRow(name, computed, result);
+      totals_->AddRow(name, evaluation.computed, evaluation.result);
     }
-    if (computed) {
+    if (evaluation.computed) {
       ++summary_.computed;
     } else {
       ++summary_.withMessage;
       if (summary_.firstMessageRows.size() < kMessageRowsShown) {
         summary_.firstMessageRows.push_back(row.number);
       }
-    }
-    WriteRow(result);
-    if (summary_.rowsRead % kProgressEvery == 0 && options_.onProgress) {
-      options_.onProgress({table_.bytesRead(), summary_.rowsRead});
     }
   }
 
@@ -289,7 +312,9 @@ class LedgerRun {
     }
   }
 
-  void WriteRow(std::string_view result) {
+  // Writes a sale with its 个提, 提示 and (when written) 明细.
+  void Write(const Evaluation& evaluation) {
+    const std::string_view result = evaluation.result;
     std::array<OutputCell, 3> cells = {
         OutputCell{*places_.At(Column::kResult), result, IsFiniteNumberText(result)},
         OutputCell{*places_.At(Column::kNote), note_, false}, OutputCell{}};
@@ -316,12 +341,19 @@ class LedgerRun {
 
 }  // namespace
 
-LedgerSummary ProcessLedger(ByteSource& input, const TableOutputs& outputs,
+std::string GroupColumn(const LedgerOptions& options) {
+  return options.groupBy.value_or(std::string(kDefaultGroupColumn));
+}
+
+LedgerSummary RunLedger(Table& table, const LedgerOptions& options) {
+  return LedgerRun(table, options).Run();
+}
+
+LedgerSummary ProcessLedger(ByteSource& input, TableOutputs& outputs,
                             const LedgerOptions& options) {
-  const LedgerHeaderTest header(options.groupBy.value_or(std::string(kDefaultGroupColumn)),
-                                options.working);
+  const LedgerHeaderTest header(GroupColumn(options), options.working);
   const std::unique_ptr<Table> table = OpenTable(input, outputs, options.table, header);
-  return LedgerRun(*table, options).Run();
+  return RunLedger(*table, options);
 }
 
 }  // namespace quorvane::ledger

@@ -44,13 +44,19 @@ struct LedgerSummary {
   std::string grandTotal;    // the exact sum of every usable 个提 (UTF-8)
 };
 
-// Reads a sales ledger from `input` (CSV or a workbook, told by its content) and writes it to
-// the outputs with every data row's individual commission (个提), its message (提示) and its
-// working (明细), each row computed by the same OnCalculateClicked as the window; and, when the
-// ledger has a column of salespeople, their totals. Every row, cell and part the run does not
-// fill is written back as it was. Throws LedgerError (and whatever the streams throw); the
+// The column the totals are grouped by (UTF-8): the one --group-by names, or 销售员.
+std::string GroupColumn(const LedgerOptions& options);
+
+// The run over a table whose header the format has found (with a LedgerHeaderTest of the same
+// options): every data row's individual commission (个提), its message (提示) and its working
+// (明细), each row computed by the same OnCalculateClicked as the window, written back by the
+// table; and, when the header has the column they are grouped by, the totals. Rows above the
+// header, blank rows and total rows are kept as they are. Throws LedgerError.
+LedgerSummary RunLedger(Table& table, const LedgerOptions& options);
+
+// Reads a sales ledger from `input` (CSV or a workbook, told by its content) and runs it
+// (RunLedger) into the outputs. Throws LedgerError (and whatever the streams throw); the
 // caller makes sure that a run that throws leaves no output behind.
-LedgerSummary ProcessLedger(ByteSource& input, const TableOutputs& outputs,
-                            const LedgerOptions& options);
+LedgerSummary ProcessLedger(ByteSource& input, TableOutputs& outputs, const LedgerOptions& options);
 
 }  // namespace quorvane::ledger

@@ -132,7 +132,7 @@ std::string FixedText(Fixed value) {
 
 std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn) {
   std::vector<std::string> header;
-  header.push_back(groupColumn.empty() ? FromUtf8("销售员", encoding) : std::string(groupColumn));
+  header.emplace_back(groupColumn);
   for (const char* name : {"算出行数", "带提示行数", "个提合计"}) {
     header.push_back(FromUtf8(name, encoding));
   }

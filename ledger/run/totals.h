@@ -16,7 +16,7 @@
 namespace quorvane::ledger {
 
 // The header line of the totals, in the table's encoding: the column the rows are grouped by
-// (`groupColumn`, in that encoding; 销售员 when empty), then 算出行数, 带提示行数, 个提合计.
+// (`groupColumn`, in that encoding), then 算出行数, 带提示行数, 个提合计.
 std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn);
 
 // Bounds of the totals, so that a ledger grouped by a column whose every row differs cannot
@@ -36,8 +36,8 @@ inline constexpr std::size_t kMaxWideSums = 8192;
 class Totals final : public TotalsTable {
  public:
   // `groupColumn` names the first column, in the table's encoding: the name of the column the
-  // rows are grouped by (销售员 when empty).
-  explicit Totals(Encoding encoding, std::string groupColumn = {});
+  // rows are grouped by.
+  Totals(Encoding encoding, std::string groupColumn);
   Totals(const Totals&) = delete;
   Totals& operator=(const Totals&) = delete;
   ~Totals();

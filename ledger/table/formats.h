@@ -1,15 +1,18 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "ledger/files/peekable_source.h"
 #include "ledger/files/streams.h"
 #include "ledger/table/table.h"
 
 namespace quorvane::ledger {
 
+// What the user chose of how the ledger is read.
 struct TableOptions {
   // CSV: the file's encoding, decided from the file when not given.
   std::optional<Encoding> encoding;
@@ -17,25 +20,42 @@ struct TableOptions {
   std::optional<std::string> sheet;
 };
 
-// Where a table writes: the ledger, and the file of the totals of a CSV ledger, opened only when
-// there are totals to write (nullptr when they have nowhere to go): as soon as the header shows
-// that there will be, before any row is read.
-struct TableOutputs {
-  ByteSink& ledger;
-  std::function<ByteSink*()> totals;
-  // The ledger goes to standard output: CSV only, as a workbook cannot be written as a stream.
-  bool standardOutput = false;
-  // The user named the totals file (--totals): CSV only, as a workbook's totals are a sheet of
-  // its own.
-  bool totalsNamed = false;
+// Where a table writes, by role: the ledger itself, and the totals as a file of their own,
+// which a format opens when the run announces totals and it writes them apart from the ledger.
+class TableOutputs {
+ public:
+  virtual ByteSink& Ledger() = 0;
+  // Whether the ledger goes to a stream (standard output) rather than to a file.
+  virtual bool LedgerIsStream() const = 0;
+  // The totals' own file, opened at the first call; nullptr when it has nowhere to go (a
+  // ledger written to standard output, without --totals).
+  virtual ByteSink* TotalsFile() = 0;
+  // Whether the user named the totals' file (--totals): a format whose totals go into the
+  // ledger itself refuses it rather than leave it unwritten.
+  virtual bool TotalsFileNamed() const = 0;
+
+ protected:
+  ~TableOutputs() = default;
 };
 
-// The table of the ledger in `input`, told by its first bytes: a workbook (a zip package), UTF-16
-// text with a byte order mark, or else CSV with its separator and encoding found from the header.
-// Refuses, with a LedgerError that says what to do, a legacy or password-protected workbook
-// (an OLE compound file), an OpenDocument spreadsheet and a workbook on a stream without random
-// access.
-std::unique_ptr<Table> OpenTable(ByteSource& input, const TableOutputs& outputs,
+// A kind of file the ledger knows: how it tells its own from the first bytes, and how it opens
+// one as the table of the ledger (finding its header by `header`), or refuses it with a
+// LedgerError that says what to do.
+struct Format {
+  std::string_view name;
+  bool (*probe)(std::string_view start);
+  std::unique_ptr<Table> (*open)(std::unique_ptr<PeekableSource> input, TableOutputs& outputs,
+                                 const TableOptions& options, const HeaderTest& header);
+};
+
+// How many of the input's first bytes the probes see.
+inline constexpr std::size_t kProbeBytes = 128;
+
+// The formats, in the order they are tried; the last (CSV) takes whatever the others do not.
+std::span<const Format> Formats();
+
+// The table of the ledger in `input`: the first format whose probe knows its first bytes.
+std::unique_ptr<Table> OpenTable(ByteSource& input, TableOutputs& outputs,
                                  const TableOptions& options, const HeaderTest& header);
 
 }  // namespace quorvane::ledger

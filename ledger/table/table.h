@@ -81,23 +81,29 @@ struct TableDescription {
 // blank line) are carried through as they are.
 inline constexpr std::uint64_t kHeaderSearchRows = 20;
 
+// What the run writes besides the ledger's own cells, announced as soon as its header is found,
+// in a form every format understands: the output columns it adds after the table's own (their
+// names, in order, in the table's encoding), and the header line of the totals, when it writes
+// any. A format opens the outputs it needs for them (a CSV ledger's totals file); a workbook
+// writes the <dimension> that covers the new columns, and the parts that list its sheets,
+// before the ledger's rows.
+struct LedgerOutputs {
+  std::vector<std::string> addedColumns;
+  std::optional<std::vector<std::string>> totalsHeader;
+};
+
 // What the run makes of a row offered as the header of a ledger.
 struct HeaderVerdict {
   // The columns the rule reads that the row does not name (UTF-8), in the order of the
   // columns; none exactly when the row is the header.
   std::vector<std::string> missing;
-  // For the header: the names of the output columns the run will add after the table's own
-  // columns, in order, and the header line of the totals it will write, when it writes any
-  // (the header names the column they are grouped by); in the encoding asked for.
-  std::vector<std::string> added;
-  std::optional<std::vector<std::string>> totalsHeader;
+  // For the header: what the run will write for it.
+  LedgerOutputs outputs;
 
   bool IsHeader() const noexcept { return missing.empty(); }
 };
 
-// The run's knowledge that a format needs to find the ledger in a file, and to know before its
-// first row what the run will add to it: a workbook writes the <dimension> that covers the new
-// columns, and the parts that list its sheets, before the ledger's rows.
+// The run's knowledge that a format needs to find the ledger in a file (HeaderSearch).
 class HeaderTest {
  public:
   virtual HeaderVerdict Examine(const TableRow& row, Encoding encoding) const = 0;
@@ -106,10 +112,17 @@ class HeaderTest {
   ~HeaderTest() = default;
 };
 
+// How a table's text cells write numbers: with a decimal point and thousands commas
+// ("1,200.50"), or as in a decimal-comma locale ("1.200,50"), where a point or a comma cannot
+// be read safely either way ("1.000" is a thousand there, "0,035" no 35): such a number is
+// refused.
+enum class NumberStyle : std::uint8_t { kDecimalPoint, kDecimalComma };
+
 // One format's two halves of the ledger: it hands the run the rows one at a time and writes
-// each back, unchanged or with the run's cells at their columns, in its own form. Every row
-// that NextRow gave is written once, by exactly one of KeepRow, WriteHeader or WriteRow, before
-// the next NextRow. Errors are thrown (LedgerError for what the user must know of the file).
+// each back, unchanged or with the run's cells at their columns, in its own form. The format
+// has found the header (by the run's HeaderTest) when the table is opened. Every row that
+// NextRow gave is written once, by exactly one of KeepRow, WriteHeader or WriteRow, before the
+// next NextRow. Failures are thrown as LedgerError.
 class Table {
  public:
   Table() = default;
@@ -120,31 +133,25 @@ class Table {
   // The encoding of every text the table gives and takes: the file's for CSV (code page 936 or
   // UTF-8; UTF-16 files are given as UTF-8), UTF-8 for a workbook.
   virtual Encoding encoding() const = 0;
+  virtual NumberStyle numberStyle() const { return NumberStyle::kDecimalPoint; }
+  // The header's row number; the rows before it (a title, a date, a blank line) are kept.
+  virtual std::uint64_t headerRow() const = 0;
 
   // The next row; false at the end of the table.
   virtual bool NextRow(TableRow& row) = 0;
   // Writes the row just read as it was: a row above the header, a blank row, a total row.
   virtual void KeepRow() = 0;
-  // Writes the header row just read with the names of the output columns it lacks, at the
-  // columns given; a workbook gives them the style of the header's last cell.
-  virtual void WriteHeader(std::span<const OutputCell> added) = 0;
+  // Writes the header just read with the announced outputs' columns after the table's own
+  // columns (a workbook: after every column its sheet uses, in the style of the header's last
+  // cell). Returns the column of the first of them.
+  virtual std::size_t WriteHeader(const LedgerOutputs& outputs) = 0;
   // Writes the data row just read with the output cells at their columns.
   virtual void WriteRow(std::span<const OutputCell> cells) = 0;
 
-  // The first column after the ones the table uses, given its header: where the output columns
-  // that the header lacks go. CSV: after the header's last column. A workbook: after the last
-  // column its sheet uses (its dimension), so that no cell is ever covered.
-  virtual std::size_t FirstFreeColumn(const TableRow& header) const = 0;
-
-  // Ends the output after the last row: the rest of the file, and the totals (a second CSV
-  // file, a sheet) when there are any. True when the totals were written; false when there
-  // were none or they had nowhere to go (a CSV ledger written to standard output).
+  // Ends the output after the last row: the rest of the file, and the announced totals (a
+  // second CSV file, a sheet). True when the totals were written; false when there were none
+  // or they had nowhere to go (a CSV ledger written to standard output).
   virtual bool Finish(const TotalsTable* totals) = 0;
-
-  // Whether numbers are written with a decimal point and thousands commas ("1,200.50"). Not in
-  // a CSV file separated by semicolons: those come from decimal-comma locales, where "0,035" is
-  // no 35 and "1.000" is a thousand, so a number cell with a comma or a point is refused there.
-  virtual bool UsesDecimalPoint() const { return true; }
 
   // Input bytes consumed so far, for the progress line.
   virtual std::uint64_t bytesRead() const = 0;

@@ -30,7 +30,8 @@ NumberCell Read(const std::string& text, Encoding encoding, bool decimalPoint,
   static const LedgerTexts gbk(Encoding::kGbk);
   static const LedgerTexts utf8(Encoding::kUtf8);
   return ReadNumberCell({text, CellKind::kText}, encoding == Encoding::kGbk ? gbk : utf8,
-                        decimalPoint, scratch);
+                        decimalPoint ? NumberStyle::kDecimalPoint : NumberStyle::kDecimalComma,
+                        scratch);
 }
 
 // A number cell reads as the number it shows, in either encoding, or is refused; nothing is
@@ -167,7 +168,7 @@ TEST(NumberCellTest, AWorkbookCellIsItsStoredValueOrItsKind) {
   };
   for (const auto& c : cases) {
     std::string scratch;
-    const NumberCell number = ReadNumberCell(c.cell, texts, true, scratch);
+    const NumberCell number = ReadNumberCell(c.cell, texts, NumberStyle::kDecimalPoint, scratch);
     EXPECT_EQ(number.problem, c.problem) << c.cell.text;
     EXPECT_EQ(number.text, c.number) << c.cell.text;
   }
@@ -201,7 +202,8 @@ TEST(NumberCellTest, AGbkCellThatIsPaidOnReadsAsInTheWindow) {
       const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
       for (const auto& [before, after] : kAround) {
         const std::string text = before + pair + after;
-        const NumberCell number = ReadNumberCell({text, CellKind::kText}, texts, true, scratch);
+        const NumberCell number =
+            ReadNumberCell({text, CellKind::kText}, texts, NumberStyle::kDecimalPoint, scratch);
         if (number.problem != CellProblem::kNone || pair == "\xA3\xA4") {
           continue;  // refused; or the currency sign, which the ledger reads and the window not
         }
@@ -229,7 +231,8 @@ TEST(NumberCellTest, AUtf8CellThatIsPaidOnReadsAsTheSameTextTypedIntoTheWindow) 
     AppendUtf8(c, utf8);
     for (const auto& [before, after] : kAround) {
       const std::string text = before + utf8 + after;
-      const NumberCell number = ReadNumberCell({text, CellKind::kText}, texts, true, scratch);
+      const NumberCell number =
+          ReadNumberCell({text, CellKind::kText}, texts, NumberStyle::kDecimalPoint, scratch);
       if (number.problem != CellProblem::kNone) {
         continue;
       }

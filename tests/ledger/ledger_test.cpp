@@ -36,7 +36,8 @@ Outcome Process(const std::string& input, LedgerOptions options = {}, std::size_
   MemorySink sink;
   MemorySink totals;
   Outcome outcome;
-  outcome.summary = ProcessLedger(source, {sink, [&]() -> ByteSink* { return &totals; }}, options);
+  testing::MemoryOutputs outputs(sink, &totals);
+  outcome.summary = ProcessLedger(source, outputs, options);
   outcome.output = sink.bytes();
   outcome.totals = totals.bytes();
   return outcome;
@@ -642,7 +643,8 @@ TEST(LedgerFilesTest, AnyBytesGiveAMessageOrAWholeOutput) {
     MemorySource source(c.input);
     MemorySink sink;
     try {
-      ProcessLedger(source, {sink, nullptr}, {});
+      testing::MemoryOutputs outputs(sink);
+      ProcessLedger(source, outputs, {});
       EXPECT_EQ(ReadRows(sink.bytes()).size(), c.records) << c.name;
     } catch (const LedgerError& error) {
       EXPECT_EQ(c.records, 0u) << c.name << ": " << Wording(error);
@@ -673,7 +675,8 @@ TEST(LedgerFilesTest, FilesThatCannotBeReadAsALedgerSayWhy) {
     MemorySource source(c.input);
     MemorySink sink;
     try {
-      ProcessLedger(source, {sink, nullptr}, {});
+      testing::MemoryOutputs outputs(sink);
+      ProcessLedger(source, outputs, {});
       ADD_FAILURE() << "no error for " << c.input.substr(0, 60);
     } catch (const LedgerError& error) {
       const std::string message = Wording(error);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ledger/files/streams.h"
+#include "ledger/table/formats.h"
 
 namespace quorvane::testing {
 
@@ -57,6 +58,22 @@ class MemorySink final : public ledger::ByteSink {
  private:
   std::string bytes_;
   std::size_t position_ = 0;
+};
+
+// A run's outputs in memory, as the command gives them by role: the ledger, and the totals'
+// file when there is one.
+class MemoryOutputs final : public ledger::TableOutputs {
+ public:
+  explicit MemoryOutputs(ledger::ByteSink& ledger, ledger::ByteSink* totals = nullptr)
+      : ledger_(ledger), totals_(totals) {}
+  ledger::ByteSink& Ledger() override { return ledger_; }
+  bool LedgerIsStream() const override { return false; }
+  ledger::ByteSink* TotalsFile() override { return totals_; }
+  bool TotalsFileNamed() const override { return false; }
+
+ private:
+  ledger::ByteSink& ledger_;
+  ledger::ByteSink* totals_;
 };
 
 }  // namespace quorvane::testing

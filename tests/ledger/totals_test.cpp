@@ -69,7 +69,7 @@ TEST_P(TotalsTest, OneLinePerSalespersonAndTheGrandTotal) {
       {"宋知远", true, "3e+019"},
       {"宋知远", true, "1"},  // 30000000000000000001 is no double
   };
-  Totals totals(encoding);
+  Totals totals(encoding, InEncoding("销售员", encoding));
   for (const LedgerRow& row : rows) {
     totals.AddRow(InEncoding(row.name, encoding), row.computed, row.commission);
   }
@@ -92,7 +92,7 @@ TEST_P(TotalsTest, OneLinePerSalespersonAndTheGrandTotal) {
 // Nothing but the header and 合计 for a ledger without rows; the rows are made afresh each time.
 TEST_P(TotalsTest, NoRowsGiveAZeroTotal) {
   const Encoding encoding = GetParam();
-  Totals totals(encoding);
+  Totals totals(encoding, InEncoding("销售员", encoding));
   EXPECT_EQ(totals.groups(), 0u);
   EXPECT_EQ(totals.GrandTotal(), "0");
   const std::vector<ExpectedLine> expected = {
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(BothEncodings, TotalsTest,
 // Names are told apart by their bytes, never by a hash alone, and keep the order in which they
 // first appear however the rows alternate.
 TEST(TotalsNames, ManySalespeopleInOrderOfFirstAppearance) {
-  Totals totals(Encoding::kUtf8);
+  Totals totals(Encoding::kUtf8, "销售员");
   constexpr int kPeople = 2000;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < kPeople; ++i) {
@@ -154,7 +154,7 @@ TEST(TotalsSums, ExactWhetherASumIsSmallOrOutgrowsItsFixedPoint) {
   };
   for (const auto& sequence : sequences) {
     SCOPED_TRACE(::testing::PrintToString(sequence));
-    Totals totals(Encoding::kUtf8);
+    Totals totals(Encoding::kUtf8, "销售员");
     DecimalSum expected;
     std::uint64_t computed = 0;
     for (const std::string& text : sequence) {
@@ -187,7 +187,7 @@ TEST(TotalsBounds, GroupsAndTheirNamesAreBounded) {
         << Wording(error);
   }
 
-  Totals long_(Encoding::kUtf8);
+  Totals long_(Encoding::kUtf8, "客户");
   const std::string megabyte(std::size_t{1} << 20, 'x');
   try {
     for (char c = 'a'; c <= 'z' + 10; ++c) {

@@ -5,6 +5,7 @@
 
 #include "ledger/files/peekable_source.h"
 #include "ledger/formats/csv/csv_reader.h"
+#include "ledger/table/header_search.h"
 #include "ledger/text/utf16.h"
 
 namespace quorvane::ledger {
@@ -43,7 +44,7 @@ void FillRow(const CsvRecord& record, TableRow& row) {
 
 class CsvTable final : public Table {
  public:
-  CsvTable(std::unique_ptr<PeekableSource> source, const TableOutputs& outputs,
+  CsvTable(std::unique_ptr<PeekableSource> source, TableOutputs& outputs,
            std::optional<Encoding> encoding, const HeaderTest& header)
       : file_(std::move(source)), outputs_(outputs) {
     ByteSource* text = file_.get();
@@ -52,12 +53,12 @@ class CsvTable final : public Table {
       char mark[2];
       file_->Read(mark, 2);
       utf16Source_ = std::make_unique<Utf16Source>(*file_, order);
-      utf16Sink_ = std::make_unique<Utf16Sink>(outputs.ledger, order);
+      utf16Sink_ = std::make_unique<Utf16Sink>(outputs.Ledger(), order);
       utf16_ = order;
       text = utf16Source_.get();
       encoding = Encoding::kUtf8;
     }
-    sink_ = utf16Sink_ ? static_cast<ByteSink*>(utf16Sink_.get()) : &outputs.ledger;
+    sink_ = utf16Sink_ ? static_cast<ByteSink*>(utf16Sink_.get()) : &outputs.Ledger();
     reader_ = std::make_unique<CsvReader>(*text);
     if (reader_->Peek(kUtf8Bom.size()) == kUtf8Bom) {
       reader_->Skip(kUtf8Bom.size());
@@ -66,11 +67,10 @@ class CsvTable final : public Table {
     }
     FindHeader(encoding, header);
     reader_->SetSeparator(separator_);
-    if (writesTotals_ && outputs_.totals) {
+    if (announced_.totalsHeader) {
       // Opened before any row is read, so that a totals file that cannot be replaced (one a
       // spreadsheet holds open) is refused at the start rather than after the whole ledger.
-      totals_ = outputs_.totals();
-      totalsOpened_ = true;
+      totals_ = outputs_.TotalsFile();
     }
     if (bom_) {
       out_ += kUtf8Bom;
@@ -78,7 +78,11 @@ class CsvTable final : public Table {
   }
 
   Encoding encoding() const override { return encoding_; }
-  bool UsesDecimalPoint() const override { return separator_ != ';'; }
+  // A file separated by semicolons comes from a decimal-comma locale.
+  NumberStyle numberStyle() const override {
+    return separator_ == ';' ? NumberStyle::kDecimalComma : NumberStyle::kDecimalPoint;
+  }
+  std::uint64_t headerRow() const override { return headerRow_; }
 
   bool NextRow(TableRow& row) override {
     if (!reader_->Next(record_)) {
@@ -94,11 +98,16 @@ class CsvTable final : public Table {
     FlushWhenFull();
   }
 
-  void WriteHeader(std::span<const OutputCell> added) override {
+  std::size_t WriteHeader(const LedgerOutputs& outputs) override {
     headerSize_ = record_.fields.size();
-    added_ = added.size();
+    added_ = outputs.addedColumns.size();
     lineBreak_ = record_.lineBreak.empty() ? "\r\n" : std::string(record_.lineBreak);
+    std::vector<OutputCell> added;
+    for (std::size_t i = 0; i < added_; ++i) {
+      added.push_back({headerSize_ + i, outputs.addedColumns[i], false});
+    }
     WriteRow(added);
+    return headerSize_;
   }
 
   void WriteRow(std::span<const OutputCell> cells) override {
@@ -134,19 +143,10 @@ class CsvTable final : public Table {
     FlushWhenFull();
   }
 
-  std::size_t FirstFreeColumn(const TableRow& header) const override { return header.cells.size(); }
-
   bool Finish(const TotalsTable* totals) override {
     Flush();
-    if (totals == nullptr || !outputs_.totals) {
-      return false;
-    }
-    if (!totalsOpened_) {
-      totals_ = outputs_.totals();
-      totalsOpened_ = true;
-    }
     ByteSink* const file = totals_;
-    if (file == nullptr) {
+    if (totals == nullptr || file == nullptr) {
       return false;
     }
     std::unique_ptr<Utf16Sink> utf16;
@@ -205,7 +205,7 @@ class CsvTable final : public Table {
     } else {
       encodings = {Encoding::kUtf8, Encoding::kGbk};
     }
-    std::vector<std::string> bestMissing;
+    HeaderSearch search(header);
     for (std::size_t look = kFirstLook;; look *= 4) {
       const std::string_view start = reader_->Peek(look);
       const bool whole = start.size() < look;
@@ -225,16 +225,12 @@ class CsvTable final : public Table {
             }
             FillRow(record, row);
             for (const Encoding candidate : encodings) {
-              HeaderVerdict verdict = header.Examine(row, candidate);
-              if (verdict.IsHeader() && record.row < bestRow) {
+              std::optional<HeaderVerdict> verdict = search.Offer(row, candidate);
+              if (verdict && record.row < bestRow) {
                 bestRow = record.row;
                 separator_ = separator;
                 encoding_ = candidate;
-                writesTotals_ = verdict.totalsHeader.has_value();
-              }
-              if (!verdict.IsHeader() &&
-                  (bestMissing.empty() || verdict.missing.size() < bestMissing.size())) {
-                bestMissing = std::move(verdict.missing);
+                announced_ = std::move(verdict->outputs);
               }
             }
           }
@@ -244,23 +240,21 @@ class CsvTable final : public Table {
         }
       }
       if (bestRow <= kHeaderSearchRows) {
+        headerRow_ = bestRow;
         return;
       }
       if (complete || whole || look >= kLongestLook) {
-        throw LedgerError(Failure::kNoHeader, NoHeader(start, encodings, std::move(bestMissing)));
+        search.Fail(NoHeader(start, encodings));
       }
     }
   }
 
-  FailureData NoHeader(std::string_view start, const std::vector<Encoding>& encodings,
-                       std::vector<std::string> missing) const {
+  // What the failure of a file without a header says of it: its first line, and what was tried.
+  FailureData NoHeader(std::string_view start, const std::vector<Encoding>& encodings) const {
     std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
     const std::string shown =
         IsUtf8(firstLine, true) ? std::string(firstLine) : ToUtf8(firstLine, Encoding::kGbk);
-    FailureData data{.text = ShownLine(shown),
-                     .names = std::move(missing),
-                     .limit = kHeaderSearchRows,
-                     .format = FileKind::kCsv};
+    FailureData data{.text = ShownLine(shown), .format = FileKind::kCsv};
     for (const Encoding encoding : encodings) {
       data.tried.emplace_back(utf16_ ? "UTF-16" : encoding == Encoding::kGbk ? "GBK" : "UTF-8");
     }
@@ -296,11 +290,11 @@ class CsvTable final : public Table {
   std::unique_ptr<Utf16Source> utf16Source_;
   std::unique_ptr<Utf16Sink> utf16Sink_;
   std::optional<ByteOrder> utf16_;
-  TableOutputs outputs_;
+  TableOutputs& outputs_;
   ByteSink* sink_ = nullptr;
-  bool writesTotals_ = false;  // the header has the column the totals are grouped by
-  bool totalsOpened_ = false;
-  ByteSink* totals_ = nullptr;  // the totals file, once opened
+  LedgerOutputs announced_;  // what the run will write for the header found
+  std::uint64_t headerRow_ = 0;
+  ByteSink* totals_ = nullptr;  // the totals' file, when the run announced totals
   std::unique_ptr<CsvReader> reader_;
   bool bom_ = false;
   char separator_ = ',';
@@ -314,10 +308,13 @@ class CsvTable final : public Table {
 
 }  // namespace
 
-std::unique_ptr<Table> OpenCsvTable(std::unique_ptr<PeekableSource> source,
-                                    const TableOutputs& outputs, std::optional<Encoding> encoding,
-                                    const HeaderTest& header) {
-  return std::make_unique<CsvTable>(std::move(source), outputs, encoding, header);
+bool IsCsv(std::string_view) noexcept {
+  return true;
+}
+
+std::unique_ptr<Table> OpenCsvTable(std::unique_ptr<PeekableSource> source, TableOutputs& outputs,
+                                    const TableOptions& options, const HeaderTest& header) {
+  return std::make_unique<CsvTable>(std::move(source), outputs, options.encoding, header);
 }
 
 }  // namespace quorvane::ledger

@@ -17,8 +17,8 @@ namespace quorvane::ledger {
 // totals go to a second file in that form too. UTF-16 text with a byte order mark (a
 // spreadsheet's "Unicode text") is read through a conversion to UTF-8 and written back as it
 // came. `input` may be standard input.
-std::unique_ptr<Table> OpenCsvTable(std::unique_ptr<PeekableSource> input,
-                                    const TableOutputs& outputs, std::optional<Encoding> encoding,
-                                    const HeaderTest& header);
+bool IsCsv(std::string_view start) noexcept;  // any file the other formats do not take
+std::unique_ptr<Table> OpenCsvTable(std::unique_ptr<PeekableSource> input, TableOutputs& outputs,
+                                    const TableOptions& options, const HeaderTest& header);
 
 }  // namespace quorvane::ledger

@@ -14,6 +14,7 @@
 #include "ledger/formats/xlsx/totals_sheet.h"
 #include "ledger/package/entry_worker.h"
 #include "ledger/package/zip_package.h"
+#include "ledger/table/header_search.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -33,21 +34,11 @@ constexpr std::string_view kStrictWorksheetType =
 constexpr std::size_t kMaxSheetsExamined = 1024;
 constexpr std::uint64_t kMaxBytesExamined = std::uint64_t{256} << 20;
 
-bool IsOpenDocument(ZipReader& zip) {
-  const ZipEntry* mimetype = zip.Find("mimetype");
-  if (mimetype == nullptr) {
-    return false;
-  }
-  try {
-    return zip.ReadWhole(*mimetype, 1024).starts_with("application/vnd.oasis.opendocument");
-  } catch (const LedgerError&) {
-    return false;
-  }
-}
-
 // What the first rows of a sheet's part say: the header's row and what the run makes of it,
 // and how far right the sheet reaches up to it.
 struct SheetSurvey {
+  explicit SheetSurvey(const HeaderTest& header) : search(header) {}
+  HeaderSearch search;
   std::optional<std::uint64_t> headerRow;
   HeaderVerdict verdict;
   std::size_t headerCells = 0;
@@ -57,15 +48,15 @@ struct SheetSurvey {
 
 class WorkbookTable final : public Table {
  public:
-  WorkbookTable(ByteSource& input, ByteSink& output, const std::optional<std::string>& sheetName,
-                const HeaderTest& header)
-      : zip_(input, FileKind::kWorkbook), header_(header) {
+  WorkbookTable(std::unique_ptr<PeekableSource> input, ByteSink& output,
+                const std::optional<std::string>& sheetName, const HeaderTest& header)
+      : input_(std::move(input)), zip_(*input_, FileKind::kWorkbook), header_(header) {
     FindWorkbook();
     const std::size_t chosen = ChooseSheet(sheetName);
     ledger_ = chosen;
     ledgerPart_ = sheetParts_[chosen];
     PlanColumns(surveys_.at(ledgerPart_));
-    PlanTotals(surveys_.at(ledgerPart_).verdict.totalsHeader);
+    PlanTotals(surveys_.at(ledgerPart_).verdict.outputs.totalsHeader);
     Start(output);
   }
 
@@ -78,10 +69,18 @@ class WorkbookTable final : public Table {
   Encoding encoding() const override { return Encoding::kUtf8; }
   bool NextRow(TableRow& row) override { return splicer_->NextRow(row); }
   void KeepRow() override { splicer_->KeepRow(); }
-  void WriteHeader(std::span<const OutputCell> added) override { splicer_->WriteHeader(added); }
+  std::uint64_t headerRow() const override {
+    return surveys_.at(ledgerPart_).headerRow.value_or(0);
+  }
+  std::size_t WriteHeader(const LedgerOutputs& outputs) override {
+    std::vector<OutputCell> added;
+    for (std::size_t i = 0; i < outputs.addedColumns.size(); ++i) {
+      added.push_back({columns_.first + i, outputs.addedColumns[i], false});
+    }
+    splicer_->WriteHeader(added);
+    return columns_.first;
+  }
   void WriteRow(std::span<const OutputCell> cells) override { splicer_->WriteRow(cells); }
-
-  std::size_t FirstFreeColumn(const TableRow& /*header*/) const override { return columns_.first; }
 
   bool Finish(const TotalsTable* totals) override {
     splicer_->Finish();
@@ -115,9 +114,6 @@ class WorkbookTable final : public Table {
           break;
         }
       }
-    }
-    if (IsOpenDocument(zip_)) {
-      throw LedgerError(Failure::kOpenDocument);
     }
     workbookEntry_ = workbookPart ? zip_.Find(*workbookPart) : nullptr;
     if (workbookEntry_ == nullptr) {
@@ -189,7 +185,7 @@ class WorkbookTable final : public Table {
     if (surveys_.size() >= kMaxSheetsExamined) {
       TooMuchToExamine();
     }
-    SheetSurvey survey;
+    SheetSurvey survey(header_);
     zip_.Open(*part);
     DirectSource source(zip_);
     SheetReader reader(source, part->name, strings_, ReaderOptions(sheet, false));
@@ -203,10 +199,9 @@ class WorkbookTable final : public Table {
         break;
       }
       reader.Fill(row);
-      HeaderVerdict verdict = header_.Examine(row, Encoding::kUtf8);
-      if (verdict.IsHeader()) {
+      if (std::optional<HeaderVerdict> verdict = survey.search.Offer(row, Encoding::kUtf8)) {
         survey.headerRow = row.number;
-        survey.verdict = std::move(verdict);
+        survey.verdict = std::move(*verdict);
         survey.headerCells = row.cells.size();
         break;
       }
@@ -251,7 +246,9 @@ class WorkbookTable final : public Table {
         if (!sheetParts_[i]) {
           throw LedgerError(WhyNoCells(i), NoCellsData(i));
         }
-        Survey(i);  // without a header, the run says so
+        if (!Survey(i).headerRow) {
+          Survey(i).search.Fail({.sheet = *sheetName, .format = FileKind::kWorkbook});
+        }
         return i;
       }
       throw LedgerError(Failure::kSheetNotFound, SheetListData(*sheetName));
@@ -294,7 +291,7 @@ class WorkbookTable final : public Table {
   // and one met later in their way refuses the run (the splicer's part).
   void PlanColumns(const SheetSurvey& survey) {
     columns_.headerRow = survey.headerRow.value_or(0);
-    columns_.count = survey.verdict.added.size();
+    columns_.count = survey.verdict.outputs.addedColumns.size();
     columns_.first = survey.headerCells;
     if (survey.dimensionLast) {
       columns_.first = std::max(columns_.first, *survey.dimensionLast + 1);
@@ -529,6 +526,7 @@ class WorkbookTable final : public Table {
     return "/" + part;
   }
 
+  std::unique_ptr<PeekableSource> input_;
   ZipReader zip_;
   const HeaderTest& header_;
   const ZipEntry* workbookEntry_ = nullptr;
@@ -569,10 +567,25 @@ class WorkbookTable final : public Table {
 
 }  // namespace
 
-std::unique_ptr<Table> OpenWorkbook(ByteSource& input, ByteSink& output,
-                                    const std::optional<std::string>& sheetName,
-                                    const HeaderTest& header) {
-  return std::make_unique<WorkbookTable>(input, output, sheetName, header);
+bool IsWorkbookPackage(std::string_view start) noexcept {
+  // A zip package: a local file header, or the end record of an empty archive.
+  return start.starts_with("PK\x03\x04") || start.starts_with("PK\x05\x06");
+}
+
+std::unique_ptr<Table> OpenWorkbook(std::unique_ptr<PeekableSource> input, TableOutputs& outputs,
+                                    const TableOptions& options, const HeaderTest& header) {
+  // A zip package is read from its end and written with a look back.
+  if (!input->Size()) {
+    throw LedgerError(Failure::kWorkbookFromStream);
+  }
+  if (outputs.LedgerIsStream()) {
+    throw LedgerError(Failure::kWorkbookToStream);
+  }
+  if (outputs.TotalsFileNamed()) {
+    throw LedgerError(Failure::kTotalsFileForWorkbook);
+  }
+  outputs.Ledger().RequireRandomAccess();
+  return std::make_unique<WorkbookTable>(std::move(input), outputs.Ledger(), options.sheet, header);
 }
 
 }  // namespace quorvane::ledger

@@ -139,7 +139,8 @@ Outcome RunLedger(const std::string& package, const ledger::LedgerOptions& optio
   MemorySource source(package);
   MemorySink sink;
   try {
-    outcome.summary = ledger::ProcessLedger(source, {sink, nullptr}, options);
+    MemoryOutputs outputs(sink);
+    outcome.summary = ledger::ProcessLedger(source, outputs, options);
   } catch (const ledger::LedgerError& error) {
     outcome.refusal = ledger::Wording(error);
     return outcome;

@@ -202,11 +202,7 @@ TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
        0,
        {},
        "台账"},
-      {"--sheet, even without a header",
-       {{"台账", LedgerSheet()}, {"说明", OtherSheet()}},
-       0,
-       "说明",
-       "说明"},
+      {"--sheet", {{"台账", LedgerSheet()}, {"说明", LedgerSheet()}}, 0, "说明", "说明"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,9 +211,21 @@ TEST(WorkbookSheetChoice, TakesTheNamedTheActiveOrTheFirstSheetWithAHeader) {
     layout.activeTab = c.activeTab;
     MemorySource source(MakeWorkbook(layout));
     MemorySink sink;
-    const auto table = ledger::OpenWorkbook(source, sink, c.named, TheLedgersHeaderTest());
+    const auto table = OpenTestWorkbook(source, sink, c.named, TheLedgersHeaderTest());
     EXPECT_EQ(ledger::DescriptionText(table->Description()),
               "工作表“" + std::string(c.chosen) + "”");
+  }
+  // The sheet --sheet names is searched for a header like any other: without one, it is said.
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", LedgerSheet()}, {"说明", OtherSheet()}};
+  MemorySource source(MakeWorkbook(layout));
+  MemorySink sink;
+  try {
+    OpenTestWorkbook(source, sink, "说明", TheLedgersHeaderTest());
+    ADD_FAILURE() << "opened";
+  } catch (const ledger::LedgerError& error) {
+    EXPECT_EQ(error.kind(), ledger::Failure::kNoHeader);
+    EXPECT_EQ(error.data().sheet, "说明");
   }
 }
 
@@ -230,7 +238,7 @@ TEST(WorkbookSheetChoice, SaysWhichSheetsThereAreWhenNoneFits) {
     MemorySource source(input);
     MemorySink sink;
     try {
-      ledger::OpenWorkbook(source, sink, named, TheLedgersHeaderTest());
+      OpenTestWorkbook(source, sink, named, TheLedgersHeaderTest());
       ADD_FAILURE() << "opened";
     } catch (const ledger::LedgerError& error) {
       EXPECT_NE(ledger::Wording(error).find("“说明”、“备用”"), std::string::npos)

@@ -148,7 +148,7 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
     MemorySource source(c.package());
     MemorySink sink;
     try {
-      ledger::OpenWorkbook(source, sink, {}, TheLedgersHeaderTest());
+      OpenTestWorkbook(source, sink, {}, TheLedgersHeaderTest());
       ADD_FAILURE() << "opened";
     } catch (const ledger::LedgerError& error) {
       EXPECT_NE(ledger::Wording(error).find(c.message), std::string::npos)
@@ -252,7 +252,7 @@ TEST(WorkbookRefusal, CarriesAnInputOrOutputErrorBackToTheRun) {
   const std::string package = MakeZip(entries);
   const std::size_t middleOfSheet = package.find("<row r=\"10000\"");
   const auto run = [](ledger::ByteSource& source, ledger::ByteSink& sink) {
-    const auto table = ledger::OpenWorkbook(source, sink, {}, TheLedgersHeaderTest());
+    const auto table = OpenTestWorkbook(source, sink, {}, TheLedgersHeaderTest());
     ledger::TableRow row;
     const ledger::OutputCell cells[] = {{7, "1", true}};
     while (table->NextRow(row)) {

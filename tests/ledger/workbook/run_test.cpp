@@ -50,7 +50,8 @@ TEST(WorkbookRun, PaysOnStoredNumbersAndRefusesWhatIsNoNumber) {
   layout.sheets = {{"十一月", SheetXml(rows, "A1:F6")}};
   MemorySource source(MakeWorkbook(layout));
   MemorySink sink;
-  const ledger::LedgerSummary summary = ledger::ProcessLedger(source, {sink, nullptr}, {});
+  MemoryOutputs outputs(sink);
+  const ledger::LedgerSummary summary = ledger::ProcessLedger(source, outputs, {});
   EXPECT_EQ(ledger::DescriptionText(summary.table), "工作表“十一月”");
   EXPECT_EQ(summary.computed, 3u);
   EXPECT_EQ(summary.withMessage, 2u);

@@ -175,12 +175,20 @@ const ledger::HeaderTest& GroupedBySalesLevel() {
   return header;
 }
 
+std::unique_ptr<ledger::Table> OpenTestWorkbook(ledger::ByteSource& source, ledger::ByteSink& sink,
+                                                const std::optional<std::string>& sheet,
+                                                const ledger::HeaderTest& header) {
+  MemoryOutputs outputs(sink);
+  return ledger::OpenWorkbook(std::make_unique<ledger::PeekableSource>(source), outputs,
+                              {.encoding = {}, .sheet = sheet}, header);
+}
+
 RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string>& sheet,
                        const ledger::TotalsTable* totals, const Rule& rule, std::size_t piece) {
   MemorySource source(input, piece);
   MemorySink sink;
   const ledger::HeaderTest& headerTest = totals ? GroupedBySalesLevel() : TheLedgersHeaderTest();
-  const auto table = ledger::OpenWorkbook(source, sink, sheet, headerTest);
+  const auto table = OpenTestWorkbook(source, sink, sheet, headerTest);
   RunOutcome outcome;
   outcome.description = ledger::DescriptionText(table->Description());
   ledger::TableRow row;
@@ -195,7 +203,7 @@ RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string
     }
     outcome.rows.push_back(std::move(copy));
     if (!headerFound) {
-      if (!headerTest.Examine(row, ledger::Encoding::kUtf8).IsHeader()) {
+      if (row.number != table->headerRow()) {
         table->KeepRow();
         continue;
       }
@@ -210,19 +218,12 @@ RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string
           message = i;
         }
       }
-      std::size_t next = table->FirstFreeColumn(row);
-      std::vector<ledger::OutputCell> added;
-      if (!result) {
-        result = next++;
-        added.push_back({*result, "个提", false});
-      }
-      if (!message) {
-        message = next++;
-        added.push_back({*message, "提示", false});
-      }
-      resultColumn = *result;
-      messageColumn = *message;
-      table->WriteHeader(added);
+      // The header test says which of 个提 and 提示 the header lacks (明细 is not written).
+      const ledger::LedgerOutputs outputs =
+          headerTest.Examine(row, ledger::Encoding::kUtf8).outputs;
+      std::size_t next = table->WriteHeader(outputs);
+      resultColumn = result ? *result : next++;
+      messageColumn = message ? *message : next++;
       continue;
     }
     if (row.IsBlank() && !rule) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "ledger/files/streams.h"
 #include "ledger/table/table.h"
 #include "tests/ledger/workbook/zip_fixture.h"
 
@@ -52,6 +55,11 @@ struct ListedTotals final : ledger::TotalsTable {
   std::size_t rowCount() const override { return rows.size(); }
   std::span<const ledger::OutputCell> Row(std::size_t index) const override { return rows[index]; }
 };
+
+// Opens a workbook's table as the list of formats does, over memory.
+std::unique_ptr<ledger::Table> OpenTestWorkbook(ledger::ByteSource& source, ledger::ByteSink& sink,
+                                                const std::optional<std::string>& sheet,
+                                                const ledger::HeaderTest& header);
 
 // A row as the table gave it, copied.
 struct ReadCell {
