@@ -208,13 +208,15 @@ def add_entry(book, name, content, level=6, stored=False):
 
 
 def write_workbook(path, parts, sheets=None, strings=None, calc_chain=None, workbook_extra="",
-                   entries_after=(), level=6):
+                   entries_after=(), level=6, padded=False):
     """A workbook package: `parts` maps each sheet part's name (under xl/worksheets/) to its
     content, `sheets` lists the sheets as (name, part name) in the workbook's order (several may
     share a part, each through a relationship of its own; by default one sheet per part, the
-    first named 台账), `strings` is the shared-string part and
-    `calc_chain` the calculation chain, each content or None; `entries_after` are further
-    (name, content, stored) entries at the end of the package."""
+    first named 台账), `strings` is the shared-string part and `calc_chain` the calculation
+    chain, each content or None; `workbook_extra` goes into the workbook part after the sheets;
+    `entries_after` are further (name, content, stored) entries at the end of the package.
+    `padded` fills the workbook's relationships and the content types with entries for parts
+    that are not there, up to just under the 4 MiB a part held in memory may take."""
     if sheets is None:
         sheets = [("台账" if i == 0 else f"表{i + 1}", name) for i, name in enumerate(parts)]
     relationships = [f'<Relationship Id="rId{i + 1}" Type="{RELATIONSHIPS}/worksheet" '
@@ -244,7 +246,9 @@ def write_workbook(path, parts, sheets=None, strings=None, calc_chain=None, work
                   '"/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument'
                   '.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/styles.xml" '
                   'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.'
-                  'styles+xml"/>' + "".join(types) + "</Types>")
+                  'styles+xml"/>' + "".join(types)
+                  + (padding(TYPES_PADDING, 1500 + sum(map(len, types))) if padded else "")
+                  + "</Types>")
         add_entry(book, "_rels/.rels",
                   DECLARATION + f'<Relationships xmlns="{PACKAGE_RELATIONSHIPS}"><Relationship '
                   f'Id="rId1" Type="{RELATIONSHIPS}/officeDocument" Target="xl/workbook.xml"/>'
@@ -255,7 +259,10 @@ def write_workbook(path, parts, sheets=None, strings=None, calc_chain=None, work
                   f'{workbook_extra}<calcPr calcId="191029"/></workbook>')
         add_entry(book, "xl/_rels/workbook.xml.rels",
                   DECLARATION + f'<Relationships xmlns="{PACKAGE_RELATIONSHIPS}">'
-                  + "".join(relationships) + "</Relationships>")
+                  + "".join(relationships)
+                  + (padding(RELATIONSHIPS_PADDING, 300 + sum(map(len, relationships)))
+                     if padded else "")
+                  + "</Relationships>")
         add_entry(book, "xl/styles.xml",
                   DECLARATION + f'<styleSheet xmlns="{MAIN}"><cellXfs count="1"><xf numFmtId="0"/>'
                   "</cellXfs></styleSheet>")
@@ -267,6 +274,48 @@ def write_workbook(path, parts, sheets=None, strings=None, calc_chain=None, work
             add_entry(book, "xl/calcChain.xml", calc_chain, level)
         for name, content, stored in entries_after:
             add_entry(book, name, content, level, stored)
+
+
+RELATIONSHIPS_PADDING = (f'<Relationship Id="rIdP{{}}" Type="{RELATIONSHIPS}/customXml" '
+                         'Target="../customXml/item{}.xml"/>')
+TYPES_PADDING = '<Override PartName="/customXml/item{}.xml" ContentType="application/xml"/>'
+
+
+def padding(element, used):
+    """Elements (a format with {} for a number) that take a part of `used` bytes to within
+    1 KiB of the 4 MiB a part held in memory may take."""
+    pieces, size, i = [], used, 0
+    while True:
+        piece = element.format(i, i)
+        if size + len(piece.encode()) > MAX_PART_IN_MEMORY - 1024:
+            return "".join(pieces)
+        pieces.append(piece)
+        size += len(piece.encode())
+        i += 1
+
+
+def defined_names(used, sheets):
+    """<definedNames> of names scoped to the last of `sheets` sheets (which the totals sheet
+    moves on, when it is not the first), taking a workbook part of `used` bytes to within 1 KiB
+    of 4 MiB."""
+    return ("<definedNames>"
+            + padding('<definedName name="n{}" localSheetId="' + str(sheets - 1)
+                      + '">表2!$A$1</definedName>', used + 40)
+            + "</definedNames>")
+
+
+def directory_fillers(entries, directory_bytes, names):
+    """Empty stored entries that bring a package whose entries are `names` to `entries`
+    entries with `directory_bytes` bytes of names in its central directory."""
+    fillers = entries - len(names)
+    room = directory_bytes - sum(len(name.encode()) for name in names)
+    base, extra = divmod(room, fillers)
+    result = []
+    for i in range(fillers):
+        stem = f"customXml/item{i}-"
+        length = base + (1 if i < extra else 0)
+        result.append((stem + "x" * (length - len(stem)), b"", True))
+    return result
 
 
 def shared_strings(items, count=None):
@@ -710,10 +759,12 @@ def _(path):
     return wide_sums(path, MAX_WIDE_SUMS + 1)
 
 
-def grouped_workbook(path, groups, shared_names=False, big_row=False, big_tag=False):
+def grouped_workbook(path, groups, shared_names=False, big_row=False, big_tag=False,
+                     **package):
     """The ledger in a sheet grouped by 合同号: the header on row 1 (or 2, below one row of
     8 MiB - 1 KiB), then a sale per group. Names inline, or shared strings (after the four
-    selections) with the table filled to its bound by 1 MiB texts and empty strings."""
+    selections) with the table filled to its bound by 1 MiB texts and empty strings.
+    `package` goes to write_workbook."""
     first = 2 if big_row else 1
     last_row = first + groups
     if last_row > SHEET_ROWS:
@@ -756,7 +807,7 @@ def grouped_workbook(path, groups, shared_names=False, big_row=False, big_tag=Fa
         yield "</worksheet>"
     if strings is None:
         strings = shared_strings(f"<si><t>{text}</t></si>" for text in SALE)
-    write_workbook(path, {"sheet1.xml": sheet()}, strings=strings)
+    write_workbook(path, {"sheet1.xml": sheet()}, strings=strings, **package)
     return ["--group-by", GROUP_COLUMN]
 
 
@@ -807,15 +858,15 @@ def _(path):
 @case("csv-data-records-max", "accepted", ".csv")
 def _(path):
     """Sales whose records are each 64 MiB - 1 KiB: a note of that length after the sale's
-    cells, 8 of them."""
+    cells, 4 of them."""
     header = ",".join(REQUIRED + ["备注"]) + "\r\n"
     sale = (",".join(SALE) + ",10,100,").encode()
     note = varied_text(MAX_RECORD_SIZE - 1024 - len(sale))
     with open(path, "wb") as out:
         out.write(b"\xef\xbb\xbf" + header.encode())
-        for _ in range(8):
+        for _ in range(4):
             out.write(sale + note + b"\r\n")
-    return [], "8 sales of 64 MiB - 1 KiB"
+    return [], "4 sales of 64 MiB - 1 KiB"
 
 
 def csv_fields(path, fields):
@@ -824,14 +875,13 @@ def csv_fields(path, fields):
     extra = "," + ",".join(["x" * 900] * (fields - len(REQUIRED)))
     with open(path, "wb") as out:
         out.write(b"\xef\xbb\xbf" + header.encode())
-        for _ in range(3):
-            out.write((sale + extra + "\r\n").encode())
-    return [], f"3 sales of {fields:,} fields of 900 bytes"
+        out.write((sale + extra + "\r\n").encode())
+    return [], f"a sale of {fields:,} fields of 900 bytes"
 
 
 @case("csv-fields-max", "accepted", ".csv")
 def _(path):
-    """Sales with 65,536 fields each (the most a record may have), 59 MB a record."""
+    """A sale with 65,536 fields (the most a record may have), 59 MB."""
     return csv_fields(path, MAX_FIELDS)
 
 
@@ -846,16 +896,8 @@ def zip_directory(path, entries, directory_bytes):
     entries and `directory_bytes` bytes of names in its central directory."""
     fixed = ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
              "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/worksheets/sheet1.xml"]
-    fillers = entries - len(fixed)
-    room = directory_bytes - sum(len(name.encode()) for name in fixed)
-    base, extra = divmod(room, fillers)
-    names = []
-    for i in range(fillers):
-        stem = f"customXml/item{i}-"
-        length = base + (1 if i < extra else 0)
-        names.append(stem + "x" * (length - len(stem)))
     write_workbook(path, {"sheet1.xml": ledger_sheet(50)},
-                   entries_after=[(name, b"", True) for name in names])
+                   entries_after=directory_fillers(entries, directory_bytes, fixed))
     return [], f"{entries:,} entries, {directory_bytes:,} bytes of names"
 
 
@@ -889,45 +931,14 @@ def _(path):
 def _(path):
     """The parts held in memory whole each just under 4 MiB: the workbook part (with some 55,000
     sheet-scoped names, each of which the totals sheet moves on), its relationships and the
-    content types (padded with unused entries)."""
+    content types (padded with parts that are not there)."""
     sheets = [("台账", "sheet1.xml")] + [(f"表{i}", "sheet2.xml") for i in range(2, 11)]
-    names, size, i = [], 4096, 0  # the rest of the workbook part takes under 4 KiB
-    while True:
-        name = f'<definedName name="n{i}" localSheetId="{1 + i % 9}">表2!$A$1</definedName>'
-        if size + len(name.encode()) > MAX_PART_IN_MEMORY - 1024:
-            break
-        names.append(name)
-        size += len(name.encode())
-        i += 1
-    extra = "<definedNames>" + "".join(names) + "</definedNames>"
-    write_workbook(path, {"sheet1.xml": ledger_sheet(50, extra=""),
-                          "sheet2.xml": sheet_start() + SHEET_END},
-                   sheets=sheets, workbook_extra=extra)
-    # Pad the two other parts to just under the bound by rewriting the package.
+    write_workbook(path, {"sheet1.xml": ledger_sheet(50), "sheet2.xml": sheet_start() + SHEET_END},
+                   sheets=sheets, workbook_extra=defined_names(1500, len(sheets)), padded=True)
     with zipfile.ZipFile(path) as book:
-        contents = {info.filename: book.read(info) for info in book.infolist()}
-    for name, element in (("xl/_rels/workbook.xml.rels",
-                           '<Relationship Id="rIdP{}" Type="' + RELATIONSHIPS
-                           + '/customXml" Target="../customXml/item{}.xml"/>'),
-                          ("[Content_Types].xml",
-                           '<Override PartName="/customXml/item{}.xml" ContentType="application/'
-                           'xml"/>')):
-        text = contents[name].decode()
-        end = text.rindex("</")
-        pieces, size, i = [], len(text.encode()), 0
-        while True:
-            piece = element.format(i, i)
-            if size + len(piece.encode()) > MAX_PART_IN_MEMORY - 1024:
-                break
-            pieces.append(piece)
-            size += len(piece)
-            i += 1
-        contents[name] = (text[:end] + "".join(pieces) + text[end:]).encode()
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
-        for name, data in contents.items():
-            add_entry(book, name, data)
-    sizes = ", ".join(f"{name} {len(contents[name]) / MIB:.2f} MiB" for name in
-                      ("xl/workbook.xml", "xl/_rels/workbook.xml.rels", "[Content_Types].xml"))
+        sizes = ", ".join(f"{name} {book.getinfo(name).file_size / MIB:.3f} MiB" for name in
+                          ("xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                           "[Content_Types].xml"))
     return [], sizes
 
 
@@ -997,7 +1008,8 @@ def _(path):
 @case("calc-chain-cell", "accepted")
 def _(path):
     """A ledger whose 个提 column holds formulas (so the run replaces them and edits the
-    calculation chain), with a chain whose first <c> holds 250 MB of child elements."""
+    calculation chain), with a chain whose first <c> holds 600 MB of text, packed about 150:1
+    (no zip bomb by the package's rule)."""
     rows = 50
 
     def sheet():
@@ -1008,11 +1020,12 @@ def _(path):
 
     def chain():
         yield DECLARATION + f'<calcChain xmlns="{MAIN}"><c r="G2" i="1">'
-        for _ in range(250):
-            yield "<x/>" * 250_000
+        text = varied_text(MIB)
+        for _ in range(600):
+            yield text
         yield "</c>" + "".join(f'<c r="G{r}"/>' for r in range(3, rows + 1)) + "</calcChain>"
     write_workbook(path, {"sheet1.xml": sheet()}, calc_chain=chain(), level=9)
-    return [], "a <c> of 62,500,000 children (250 MB) in calcChain.xml"
+    return [], "a <c> of 600 MiB of text in calcChain.xml"
 
 
 @case("namespace-declarations", "accepted")
@@ -1066,6 +1079,22 @@ def _(path):
     the header and a start tag of 8 MiB - 1 KiB after the rows."""
     return (grouped_workbook(path, MAX_GROUPS, shared_names=True, big_row=True, big_tag=True),
             f"{MAX_GROUPS:,} shared group names + table at 64 MiB + 8 MiB row + 8 MiB tag")
+
+
+@case("combo-everything", "accepted")
+def _(path):
+    """combo-strings-groups-row in a package whose other bounds are reached too: the workbook
+    part, its relationships and the content types each just under 4 MiB (as parts-max), and
+    65,534 entries with 8 MiB of names in the zip directory (as zip-directory-max)."""
+    fixed = ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+             "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
+             "xl/worksheets/sheet1.xml"]
+    arguments = grouped_workbook(
+        path, MAX_GROUPS, shared_names=True, big_row=True, big_tag=True,
+        workbook_extra=defined_names(1000, 1), padded=True,
+        entries_after=directory_fillers(MAX_ENTRIES - 1, MAX_DIRECTORY_BYTES, fixed))
+    return arguments, ("combo-strings-groups-row + parts of 4 MiB + 65,534 entries with 8 MiB "
+                       "of names")
 
 
 @case("combo-csv-record-groups", "accepted", ".csv")
