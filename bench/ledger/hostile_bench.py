@@ -1123,31 +1123,31 @@ def maker_code():
     with open(__file__, encoding="utf-8") as source:
         code = source.read()
     code = code[:code.index("# Making and running.")]
-    for spec in CASES:
-        code = code.replace(inspect.getsource(spec["make"]), "")
+    for entry in CASES:
+        code = code.replace(inspect.getsource(entry["make"]), "")
     return code
 
 
-def cached_input(spec, folder):
+def cached_input(entry, folder):
     """The case's input, made once per version of its maker; its arguments and shape."""
-    if spec["name"] == "bench-workbook":
+    if entry["name"] == "bench-workbook":
         path = ledger_bench.cached_workbook(folder, 200_000)
-        return path, [], spec["make"](path)[1]
-    version = hashlib.sha256((maker_code() + inspect.getsource(spec["make"])).encode())
+        return path, [], entry["make"](path)[1]
+    version = hashlib.sha256((maker_code() + inspect.getsource(entry["make"])).encode())
     version = version.hexdigest()[:12]
     hostile = os.path.join(folder, "hostile")
-    path = os.path.join(hostile, f"{spec['name']}-{version}{spec['ext']}")
+    path = os.path.join(hostile, f"{entry['name']}-{version}{entry['ext']}")
     notes = path + ".args"
     if not (os.path.exists(path) and os.path.exists(notes)):
         os.makedirs(hostile, exist_ok=True)
         for stale in os.listdir(hostile):
-            if stale.startswith(spec["name"] + "-") and not stale.startswith(
+            if stale.startswith(entry["name"] + "-") and not stale.startswith(
                     os.path.basename(path)):
-                if stale[len(spec["name"]) + 1:].split(".")[0].isalnum():
+                if stale[len(entry["name"]) + 1:].split(".")[0].isalnum():
                     os.remove(os.path.join(hostile, stale))
         print(f"making {path} ...", flush=True)
         start = time.perf_counter()
-        arguments, shape = spec["make"](path + ".part")
+        arguments, shape = entry["make"](path + ".part")
         os.replace(path + ".part", path)
         with open(notes, "w", encoding="utf-8") as out:
             out.write("\t".join(arguments) + "\n" + shape + "\n")
@@ -1216,7 +1216,7 @@ def first_line(result):
     return lines[0] if lines else ""
 
 
-def verdicts(spec, result, address_space):
+def verdicts(entry, result, address_space):
     """What is wrong with a run, if anything."""
     found = []
     peak_mib = (result["peak"] or 0) / 1024
@@ -1224,14 +1224,14 @@ def verdicts(spec, result, address_space):
         found.append("TIMEOUT")
     elif result["code"] not in (0, 1, 2):
         found.append(f"CRASHED ({result['code']})")
-    if peak_mib > spec["goal"]:
-        found.append(f"OVER {spec['goal']} MiB")
+    if peak_mib > entry["goal"]:
+        found.append(f"OVER {entry['goal']} MiB")
     if "内存不足" in result["said"]:
         found.append(f"out of memory at the {address_space >> 20} MiB address-space limit")
     accepted = result["code"] in (0, 1)
-    if spec["expect"] == "accepted" and result["code"] == 2:
+    if entry["expect"] == "accepted" and result["code"] == 2:
         found.append("REFUSED WRONGLY")
-    if spec["expect"] == "refused" and accepted:
+    if entry["expect"] == "refused" and accepted:
         found.append("ACCEPTED PAST ITS BOUND")
     if result["seconds"] > SLOW_SECONDS:
         found.append(f"SLOW (> {SLOW_SECONDS} s)")
@@ -1255,11 +1255,11 @@ def main():
     parser.add_argument("--make-only", action="store_true", help="make the inputs, run nothing")
     args = parser.parse_args()
 
-    chosen = [spec for spec in CASES
-              if not args.only or any(fnmatch.fnmatchcase(spec["name"], p) for p in args.only)]
+    chosen = [entry for entry in CASES
+              if not args.only or any(fnmatch.fnmatchcase(entry["name"], p) for p in args.only)]
     if args.list:
-        for spec in CASES:
-            print(f"{spec['name']:32} {spec['expect']:9} {spec['what']}")
+        for entry in CASES:
+            print(f"{entry['name']:32} {entry['expect']:9} {entry['what']}")
         return
     if not chosen:
         sys.exit(f"no case matches {args.only}; --list shows them")
@@ -1271,22 +1271,22 @@ def main():
     address_space = args.address_space_mib << 20
     rows = []
     with tempfile.TemporaryDirectory(prefix="hostile-bench-") as folder:
-        for spec in chosen:
-            path, arguments, shape = cached_input(spec, cache)
+        for entry in chosen:
+            path, arguments, shape = cached_input(entry, cache)
             size = os.path.getsize(path)
             if args.make_only:
-                print(f"{spec['name']}: {size / 1e6:,.1f} MB, {shape}")
+                print(f"{entry['name']}: {size / 1e6:,.1f} MB, {shape}")
                 continue
             result = run(program, arguments, path, folder, args.timeout, address_space)
-            found = verdicts(spec, result, address_space)
+            found = verdicts(entry, result, address_space)
             peak = result["peak"]
-            row = {"name": spec["name"], "expect": spec["expect"], "size": size,
+            row = {"name": entry["name"], "expect": entry["expect"], "size": size,
                    "code": result["code"], "seconds": result["seconds"],
                    "peak": peak / 1024 if peak is not None else None,
-                   "goal": spec["goal"], "message": first_line(result), "found": found,
+                   "goal": entry["goal"], "message": first_line(result), "found": found,
                    "shape": shape}
             rows.append(row)
-            print(f"{spec['name']}: {shape}; {size / 1e6:,.1f} MB on disk; exit "
+            print(f"{entry['name']}: {shape}; {size / 1e6:,.1f} MB on disk; exit "
                   f"{row['code']}, {row['seconds']:.2f} s, peak "
                   f"{row['peak'] if row['peak'] is None else round(row['peak'], 1)} MiB"
                   f"{'; ' + ', '.join(found) if found else ''}\n  {row['message']}", flush=True)
