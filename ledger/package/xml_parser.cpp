@@ -4,6 +4,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -83,6 +85,87 @@ std::string_view Collapsed(std::string_view value) noexcept {
   }
   return value;
 }
+
+// expat's memory, counted for each parser: every block expat takes carries its size and the
+// counter of the parser it was taken for, and a parser whose blocks would pass
+// kMaxParserMemory is refused the block, which expat reports as memory exhausted. Its buffers
+// and its tables of element and attribute names (which keep every name a part uses until the
+// parse ends) are thus bounded however the part is written. expat's memory functions are
+// given no context: the parser being created or fed on this thread is.
+struct alignas(std::max_align_t) BlockHeader {
+  std::size_t size;
+  XmlParser::MemoryCounter* counter;
+};
+
+thread_local XmlParser::MemoryCounter* tCurrentCounter = nullptr;
+
+// Sets the parser whose memory expat takes while it lives.
+class CountedFor {
+ public:
+  explicit CountedFor(XmlParser::MemoryCounter& counter)
+      : previous_(std::exchange(tCurrentCounter, &counter)) {}
+  CountedFor(const CountedFor&) = delete;
+  CountedFor& operator=(const CountedFor&) = delete;
+  ~CountedFor() { tCurrentCounter = previous_; }
+
+ private:
+  XmlParser::MemoryCounter* previous_;
+};
+
+BlockHeader* HeaderOf(void* block) {
+  return static_cast<BlockHeader*>(block) - 1;
+}
+
+void* CountedMalloc(std::size_t size) {
+  XmlParser::MemoryCounter* counter = tCurrentCounter;
+  if (counter != nullptr && counter->used + size > kMaxParserMemory) {
+    counter->exhausted = true;
+    return nullptr;
+  }
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (header == nullptr) {
+    return nullptr;
+  }
+  *header = {size, counter};
+  if (counter != nullptr) {
+    counter->used += size;
+  }
+  return header + 1;
+}
+
+void CountedFree(void* block) {
+  if (block == nullptr) {
+    return;
+  }
+  BlockHeader* header = HeaderOf(block);
+  if (header->counter != nullptr) {
+    header->counter->used -= header->size;
+  }
+  std::free(header);
+}
+
+void* CountedRealloc(void* block, std::size_t size) {
+  if (block == nullptr) {
+    return CountedMalloc(size);
+  }
+  const BlockHeader old = *HeaderOf(block);
+  if (old.counter != nullptr && old.counter->used - old.size + size > kMaxParserMemory) {
+    old.counter->exhausted = true;
+    return nullptr;
+  }
+  auto* header =
+      static_cast<BlockHeader*>(std::realloc(HeaderOf(block), sizeof(BlockHeader) + size));
+  if (header == nullptr) {
+    return nullptr;
+  }
+  header->size = size;
+  if (old.counter != nullptr) {
+    old.counter->used = old.counter->used - old.size + size;
+  }
+  return header + 1;
+}
+
+constexpr XML_Memory_Handling_Suite kCountedMemory = {CountedMalloc, CountedRealloc, CountedFree};
 
 }  // namespace
 
@@ -206,7 +289,11 @@ XmlParser::XmlParser(std::string part, FileKind kind, XmlHandler& handler,
       // UTF-8 whatever the document declares: the declaration handler refuses the others. The
       // namespaces are resolved here rather than by expat, which is markedly faster on a sheet
       // of millions of elements, whose declarations are all on its root.
-      parser_(XML_ParserCreate("UTF-8")) {
+      parser_(nullptr) {
+  {
+    const CountedFor counted(memory_);
+    parser_ = XML_ParserCreate_MM("UTF-8", &kCountedMemory, nullptr);
+  }
   if (parser_ == nullptr) {
     throw std::bad_alloc();
   }
@@ -243,6 +330,11 @@ void XmlParser::StartElement(void* self, const char* name, const char** attribut
           parser.scopes_.push_back({parser.depth_, parser.bindings_.size()});
         }
         parser.bindings_.push_back({std::string(*prefix), std::string(attribute[1])});
+        parser.bindingBytes_ += parser.bindings_.back().prefix.size() +
+                                parser.bindings_.back().uri.size() + sizeof(Binding);
+        if (parser.bindingBytes_ > kMaxNamespaceBytes) {
+          throw LedgerError(Failure::kPartTooComplex, parser.Failing(kMaxNamespaceBytes));
+        }
         parser.cachedValid_ = false;
       }
     }
@@ -258,6 +350,10 @@ void XmlParser::EndElement(void* self, const char* name) {
     ++parser.events_;
     parser.handler_.OnEnd(parser.Name(name));
     if (!parser.scopes_.empty() && parser.scopes_.back().depth == parser.depth_) {
+      for (std::size_t i = parser.scopes_.back().bindings; i < parser.bindings_.size(); ++i) {
+        parser.bindingBytes_ -=
+            parser.bindings_[i].prefix.size() + parser.bindings_[i].uri.size() + sizeof(Binding);
+      }
       parser.bindings_.resize(parser.scopes_.back().bindings);
       parser.scopes_.pop_back();
       parser.cachedValid_ = false;
@@ -305,6 +401,9 @@ XmlParser::Status XmlParser::Check(int status) {
   }
   if (status == XML_STATUS_ERROR) {
     XML_Parser parser = Parser(parser_);
+    if (memory_.exhausted) {
+      throw LedgerError(Failure::kPartTooComplex, Failing(kMaxParserMemory));
+    }
     FailureData data = Failing(0, XML_ErrorString(XML_GetErrorCode(parser)));
     data.row = XML_GetCurrentLineNumber(parser);
     throw LedgerError(Failure::kNotWellFormed, std::move(data));
@@ -314,8 +413,13 @@ XmlParser::Status XmlParser::Check(int status) {
 
 XmlParser::Status XmlParser::Feed(std::string_view bytes, bool last) {
   const std::uint64_t before = events_;
-  const Status status = Check(XML_Parse(
-      Parser(parser_), bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE));
+  int result = 0;
+  {
+    const CountedFor counted(memory_);
+    result = XML_Parse(Parser(parser_), bytes.data(), static_cast<int>(bytes.size()),
+                       last ? XML_TRUE : XML_FALSE);
+  }
+  const Status status = Check(result);
   quietBytes_ = events_ == before ? quietBytes_ + bytes.size() : 0;
   if (quietBytes_ > kMaxMarkupBytes) {
     throw LedgerError(Failure::kMarkupTooLong, Failing(kMaxMarkupBytes));
@@ -324,7 +428,12 @@ XmlParser::Status XmlParser::Feed(std::string_view bytes, bool last) {
 }
 
 XmlParser::Status XmlParser::Resume() {
-  return Check(XML_ResumeParser(Parser(parser_)));
+  int result = 0;
+  {
+    const CountedFor counted(memory_);
+    result = XML_ResumeParser(Parser(parser_));
+  }
+  return Check(result);
 }
 
 void XmlParser::Suspend() noexcept {

@@ -46,6 +46,11 @@ std::optional<bool> ParseBoolean(std::string_view value) noexcept;
 // of markup (a tag, a comment) may run before the parser reports anything, which it holds whole.
 inline constexpr int kMaxElementDepth = 256;
 inline constexpr std::size_t kMaxMarkupBytes = std::size_t{8} << 20;
+// And what a part may make the parser hold: expat's own memory (its buffer, which holds a
+// piece of markup whole, and its tables of every element and attribute name the part uses),
+// and the namespace declarations in scope.
+inline constexpr std::size_t kMaxParserMemory = std::size_t{32} << 20;
+inline constexpr std::size_t kMaxNamespaceBytes = std::size_t{1} << 20;
 
 // A streaming parse of one part of the package with expat, in UTF-8 (a part declared in any
 // other encoding is refused: the ledger sheet is written back by splicing its bytes). A
@@ -53,6 +58,12 @@ inline constexpr std::size_t kMaxMarkupBytes = std::size_t{8} << 20;
 // is anything that is not well-formed; the errors (LedgerError) name the part and the line.
 class XmlParser {
  public:
+  // What expat holds for this parser, in bytes, and whether it was refused more.
+  struct MemoryCounter {
+    std::size_t used = 0;
+    bool exhausted = false;
+  };
+
   // `known` are namespaces that the handler compares often: a name in one of them is reported
   // with the very string_view given here, so that the handler can tell it by its data pointer
   // without comparing the text (a sheet has millions of elements).
@@ -106,6 +117,7 @@ class XmlParser {
   // The data of a failure of this part.
   FailureData Failing(std::uint64_t limit = 0, std::string text = {}) const;
 
+  MemoryCounter memory_;  // before parser_: expat's blocks are counted here until it is freed
   std::string part_;
   FileKind kind_;
   XmlHandler& handler_;
@@ -122,6 +134,7 @@ class XmlParser {
     std::size_t bindings;
   };
   std::vector<Binding> bindings_;
+  std::size_t bindingBytes_ = 0;
   std::vector<Scope> scopes_;
   int depth_ = 0;
   // Events reported so far, and bytes fed since a Feed last saw one: one piece of markup that

@@ -134,14 +134,20 @@ LedgerError PackageFailure(Failure kind, FileKind format, std::string part = {})
   return LedgerError(kind, std::move(data));
 }
 
-std::string LowerAscii(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+// Part names are compared without regard to ASCII case, as the packages' readers do.
+int CompareIgnoringCase(std::string_view a, std::string_view b) noexcept {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const char x = lower(a[i]);
+    const char y = lower(b[i]);
+    if (x != y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
     }
   }
-  return lower;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // An extra field without its ZIP64 record: minizip writes its own where the sizes need one.
@@ -254,10 +260,24 @@ void ZipReader::ReadDirectory() {
     if (entry.packedSize > fileSize_ || claimed > fileSize_) {
       throw PackageFailure(Failure::kEntriesOverlap, kind_);
     }
-    if (!byName_.emplace(LowerAscii(entry.name), entries_.size()).second) {
-      throw PackageFailure(Failure::kDuplicateEntries, kind_);
-    }
     entries_.push_back(std::move(entry));
+  }
+  // The entries by name, as indexes: a package of tens of thousands of entries takes no copy
+  // of their names.
+  byName_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < byName_.size(); ++i) {
+    byName_[i] = i;
+  }
+  const auto byNameOrder = [&](std::uint32_t a, std::uint32_t b) {
+    return CompareIgnoringCase(entries_[a].name, entries_[b].name) < 0;
+  };
+  std::sort(byName_.begin(), byName_.end(), byNameOrder);
+  const auto same =
+      std::adjacent_find(byName_.begin(), byName_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareIgnoringCase(entries_[a].name, entries_[b].name) == 0;
+      });
+  if (same != byName_.end()) {
+    throw PackageFailure(Failure::kDuplicateEntries, kind_);
   }
 }
 
@@ -269,8 +289,13 @@ ZipReader::~ZipReader() {
 }
 
 const ZipEntry* ZipReader::Find(std::string_view name) const {
-  const auto found = byName_.find(LowerAscii(name));
-  return found == byName_.end() ? nullptr : &entries_[found->second];
+  const auto found = std::lower_bound(
+      byName_.begin(), byName_.end(), name, [&](std::uint32_t entry, std::string_view wanted) {
+        return CompareIgnoringCase(entries_[entry].name, wanted) < 0;
+      });
+  return found != byName_.end() && CompareIgnoringCase(entries_[*found].name, name) == 0
+             ? &entries_[*found]
+             : nullptr;
 }
 
 void ZipReader::Fail(const ZipEntry* entry) {

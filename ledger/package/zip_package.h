@@ -20,10 +20,11 @@ namespace quorvane::ledger::package {
 inline constexpr std::uint64_t kMaxInflatedSize = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kMaxInflationRatio = 200;
 // The central directory held in memory: at most this many entries (a workbook has a few dozen
-// parts, a large one a few thousand), with at most this much of names, extra fields and
-// comments.
-inline constexpr std::size_t kMaxEntries = 65535;
-inline constexpr std::size_t kMaxDirectoryBytes = std::size_t{8} << 20;
+// parts, a large one a few thousand; minizip takes a count of 65,535, the most a directory
+// without ZIP64 can say, for one that ZIP64 gives), with at most this much of names, extra
+// fields and comments.
+inline constexpr std::size_t kMaxEntries = 65534;
+inline constexpr std::size_t kMaxDirectoryBytes = std::size_t{4} << 20;
 
 // One entry of the package, as its central directory describes it.
 struct ZipEntry {
@@ -95,7 +96,7 @@ class ZipReader {
   FileKind kind_;
   void* zip_ = nullptr;
   std::vector<ZipEntry> entries_;
-  std::unordered_map<std::string, std::size_t> byName_;  // lower-case name → entry
+  std::vector<std::uint32_t> byName_;  // the entries in the order of their names
   std::string comment_;
   std::uint64_t fileSize_ = 0;
   const ZipEntry* open_ = nullptr;

@@ -272,7 +272,10 @@ std::string Wording(Failure kind, const FailureData& d) {
     case Failure::kNestedTooDeep:
       return NotAsWritten(d, "的元素嵌套超过了 " + std::to_string(d.limit) + " 层");
     case Failure::kMarkupTooLong:
-      return NotAsWritten(d, "有一段超过 " + MiB(d.limit) + " 的标记（一个标签或注释）");
+      return NotAsWritten(d, "有一段超过 " + MiB(d.limit) + " 的标记（一个标签、注释或元素）");
+    case Failure::kPartTooComplex:
+      return NotAsWritten(d, "读下来要用超过 " + MiB(d.limit) +
+                                 " 的内存（元素、属性或命名空间的名称太多，或一个标签太长）");
     case Failure::kNotAPackageOfItsKind:
       return "这个 zip 包不是 Excel 工作簿（里面没有工作簿的内容）。请选 .xlsx 或 .xlsm "
              "文件，或在电子"

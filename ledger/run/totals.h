@@ -24,7 +24,7 @@ std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupC
 // two), and their names' bytes. A group's sum that needs more than about 36 digits takes a
 // DecimalSum of its own; those are bounded too.
 inline constexpr std::size_t kMaxGroups = 1'048'574;
-inline constexpr std::size_t kMaxGroupNameBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kMaxGroupNameBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxWideSums = 8192;
 
 // The totals (汇总) over a ledger, by the values of one column (销售员 by default): one line per

@@ -63,6 +63,7 @@ enum class Failure : std::uint8_t {
   kNotUtf8,               // text: the encoding it declares
   kNestedTooDeep,         // limit
   kMarkupTooLong,         // limit
+  kPartTooComplex,        // limit
   kNotAPackageOfItsKind,  // a zip package without a workbook
   // Workbooks (data: sheet; cell, a cell or a range; row; text).
   kSheetNotFound,  // names: the workbook's sheets; count: how many

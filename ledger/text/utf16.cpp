@@ -95,6 +95,7 @@ void Utf16Source::Decode(bool atEnd) {
 }
 
 void Utf16Sink::Write(std::string_view utf8) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
   out_.clear();
   if (!markWritten_) {
     AppendUnit(0xFEFF, order_, out_);
@@ -125,6 +126,11 @@ void Utf16Sink::Write(std::string_view utf8) {
       AppendUnit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), order_, out_);
     } else {
       AppendUnit(static_cast<char16_t>(c), order_, out_);
+    }
+    // Written a piece at a time: a record of many megabytes is not held twice over.
+    if (out_.size() >= kPiece) {
+      sink_.Write(out_);
+      out_.clear();
     }
   }
   sink_.Write(out_);

@@ -195,7 +195,7 @@ TEST(TotalsBounds, GroupsAndTheirNamesAreBounded) {
     }
     ADD_FAILURE() << "names past the bound were taken";
   } catch (const LedgerError& error) {
-    EXPECT_NE(Wording(error).find("各组的名称合计超过了 32 MiB"), std::string::npos)
+    EXPECT_NE(Wording(error).find("各组的名称合计超过了 16 MiB"), std::string::npos)
         << Wording(error);
   }
 }

@@ -93,7 +93,7 @@ class CsvTable final : public Table {
   }
 
   void KeepRow() override {
-    out_ += record_.raw;
+    AppendRecord();
     out_ += record_.lineBreak;
     FlushWhenFull();
   }
@@ -114,7 +114,7 @@ class CsvTable final : public Table {
     const std::size_t fieldCount = record_.fields.size();
     if (cells.size() == added_ && fieldCount <= headerSize_ && IsAddedInOrder(cells)) {
       // The common case: the record as it was, padded to the header, and the new cells.
-      out_ += record_.raw;
+      AppendRecord();
       out_.append(headerSize_ - fieldCount, separator_);
       for (const OutputCell& cell : cells) {
         out_ += separator_;
@@ -206,6 +206,7 @@ class CsvTable final : public Table {
       encodings = {Encoding::kUtf8, Encoding::kGbk};
     }
     HeaderSearch search(header);
+    std::optional<LedgerError> tooLong;
     for (std::size_t look = kFirstLook;; look *= 4) {
       const std::string_view start = reader_->Peek(look);
       const bool whole = start.size() < look;
@@ -234,9 +235,14 @@ class CsvTable final : public Table {
               }
             }
           }
-        } catch (const LedgerError&) {
-          // A record that the look at the file's start cut short, or one that is not one.
+        } catch (const LedgerError& error) {
+          // A record that the look at the file's start cut short, or one that is not one: a
+          // record too long to be a row, said as such if no separator finds a header.
           complete = complete && whole;
+          if (!tooLong && (error.kind() == Failure::kRecordTooLong ||
+                           error.kind() == Failure::kTooManyFields)) {
+            tooLong.emplace(error);
+          }
         }
       }
       if (bestRow <= kHeaderSearchRows) {
@@ -244,6 +250,9 @@ class CsvTable final : public Table {
         return;
       }
       if (complete || whole || look >= kLongestLook) {
+        if (tooLong) {
+          throw *tooLong;
+        }
         search.Fail(NoHeader(start, encodings));
       }
     }
@@ -272,6 +281,17 @@ class CsvTable final : public Table {
       shown += byte < 0x20 || byte == 0x7F ? '?' : c;
     }
     return shown;
+  }
+
+  // The record as it was. One of many megabytes goes to the output directly rather than
+  // through out_, so that it is not held twice.
+  void AppendRecord() {
+    if (record_.raw.size() >= kFlushSize) {
+      Flush();
+      sink_->Write(record_.raw);
+    } else {
+      out_ += record_.raw;
+    }
   }
 
   void FlushWhenFull() {

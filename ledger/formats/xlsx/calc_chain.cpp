@@ -42,6 +42,11 @@ class ChainPass final : public XmlHandler {
       parser_.Feed(std::string_view(window_).substr(before), count == 0);
       if (!inCell_) {
         CopyTo(stable_);
+      } else if (windowBase_ + window_.size() - cellBegin_ > kMaxMarkupBytes) {
+        // A cell of the chain is an empty element: one that runs on is not held.
+        throw LedgerError(
+            Failure::kMarkupTooLong,
+            {.part = chain.name, .limit = kMaxMarkupBytes, .format = FileKind::kWorkbook});
       }
       if (count == 0) {
         break;

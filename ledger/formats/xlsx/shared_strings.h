@@ -16,7 +16,7 @@ namespace quorvane::ledger::xlsx {
 // memory whole, and a ledger's names, customers and notes take a few megabytes. Every string
 // is counted with its text and the four bytes that say where it ends, so that a table of
 // millions of empty strings is bounded as surely as one of long texts.
-inline constexpr std::size_t kMaxSharedStringsMemory = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxSharedStringsMemory = std::size_t{48} << 20;
 
 // The workbook's shared strings, held compactly: the texts one after the other in blocks that
 // are never moved or grown (a text never spans two), and where each ends in its block. A

@@ -76,11 +76,13 @@ void SheetReader::CheckRowSize() const {
 
 void SheetReader::OnStart(const XmlName& name, const char** attributes) {
   ++depth_;
-  if (skipBelow_ != 0) {
-    return;
-  }
+  // Outside the rows every event is a place up to which the splicer may copy, in an element
+  // that is skipped too (an extension list of hundreds of megabytes is streamed, not held).
   if (!inRow_) {
     NoteStable();
+  }
+  if (skipBelow_ != 0) {
+    return;
   }
   if (!IsMainNamespace(name.uri)) {
     skipBelow_ = depth_ > kRoot ? depth_ : 0;
@@ -178,7 +180,7 @@ void SheetReader::OnEnd(const XmlName& name) {
       skipBelow_ = 0;
     }
     --depth_;
-    if (!inRow_ && skipBelow_ == 0) {
+    if (!inRow_) {
       NoteStable();
     }
     return;
@@ -220,6 +222,9 @@ void SheetReader::OnEnd(const XmlName& name) {
 }
 
 void SheetReader::OnText(std::string_view text) {
+  if (!inRow_) {
+    NoteStable();
+  }
   if (skipBelow_ != 0) {
     return;
   }
@@ -228,9 +233,6 @@ void SheetReader::OnText(std::string_view text) {
   } else if (collectText_) {
     cellInline_ += text;
   } else {
-    if (!inRow_) {
-      NoteStable();
-    }
     return;
   }
   CheckRowSize();
@@ -422,6 +424,9 @@ void SheetReader::EndCell() {
     cell.formula = cellFormula_;
     cell.range = cellRange_;
   }
+  // The cell's text is in rowText_ now: counted once.
+  cellValue_.clear();
+  cellInline_.clear();
   CheckRowSize();
 }
 

@@ -604,7 +604,7 @@ std::vector<Row> Table() {
                         "<sst xmlns=\"" + kMain + "\">", "<si/>", 17'000'000, "</sst>");
                     return MakeZip(entries);
                   },
-                  "共享文字表）超过了 64 MiB"});
+                  "共享文字表）超过了 48 MiB"});
   rows.push_back({"70 MB of shared-string text packed small",
                   [] {
                     auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
@@ -613,7 +613,7 @@ std::vector<Row> Table() {
                         "<si><t>" + std::string(1000, 'x') + "</t></si>", 70'000, "</sst>");
                     return MakeZip(entries);
                   },
-                  "共享文字表）超过了 64 MiB"});
+                  "共享文字表）超过了 48 MiB"});
   rows.push_back({"elements nested deeper than any sheet's",
                   [] {
                     auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
@@ -631,6 +631,43 @@ std::vector<Row> Table() {
                     return MakeZip(entries);
                   },
                   "超过 8 MiB 的标记"});
+  rows.push_back({"a million element names of their own after the rows",
+                  [] {
+                    std::string tail = "<extLst>";
+                    for (int i = 0; i < 1'000'000; ++i) {
+                      tail += "<q" + std::to_string(i) + "/>";
+                    }
+                    tail += "</extLst>";
+                    return MakeZip(Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
+                  },
+                  "读下来要用超过 32 MiB 的内存"});
+  rows.push_back({"namespace declarations past a megabyte in scope",
+                  [] {
+                    std::string tail;
+                    for (int level = 0; level < 4; ++level) {
+                      tail += "<e" + std::to_string(level);
+                      for (int i = 0; i < 20'000; ++i) {
+                        tail += " xmlns:a" + std::to_string(i) + "=\"urn:x\"";
+                      }
+                      tail += ">";
+                    }
+                    for (int level = 3; level >= 0; --level) {
+                      tail += "</e" + std::to_string(level) + ">";
+                    }
+                    return MakeZip(Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
+                  },
+                  "读下来要用超过 1 MiB 的内存"});
+  rows.push_back({"65,535 entries, one more than the directory may hold",
+                  [] {
+                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    while (entries.size() < 65'535) {
+                      entries.push_back({.name = "f/" + std::to_string(entries.size()),
+                                         .content = "",
+                                         .deflate = false});
+                    }
+                    return MakeZip(entries);
+                  },
+                  "超过了能处理的 65534 个"});
   rows.push_back({"a row longer than 8 MiB",
                   [] {
                     std::string cells;
@@ -651,7 +688,7 @@ std::vector<Row> Table() {
                     }
                     return MakeZip(entries);
                   },
-                  "8 MiB"});
+                  "65534 个条目或 4 MiB"});
   rows.push_back({"more sheets than choosing may look at",
                   [] {
                     WorkbookLayout layout;
