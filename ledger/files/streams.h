@@ -25,6 +25,10 @@ class ByteSource {
   virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
 };
 
+// A table gathers about this much of its output before it hands it to its sink: few calls,
+// and little held.
+inline constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+
 // Where a table puts its bytes. Errors are thrown.
 class ByteSink {
  public:

@@ -5,7 +5,6 @@
 namespace quorvane::ledger::package {
 namespace {
 
-constexpr std::size_t kInflateChunk = 256 * 1024;
 // Chunks in flight each way: enough for either side to run on while the other catches up.
 constexpr std::size_t kInflateQueue = 8;
 constexpr std::size_t kDeflateQueue = 4;
@@ -77,7 +76,7 @@ void EntryWorker::Run() noexcept {
       }
       ZipReader& zip = *zip_;
       lock.unlock();
-      std::string chunk(kInflateChunk, '\0');
+      std::string chunk(kReadPiece, '\0');
       chunk.resize(zip.Read(chunk.data(), chunk.size()));
       progress_.store(chunk.empty() ? 1.0 : zip.Progress(), std::memory_order_relaxed);
       lock.lock();

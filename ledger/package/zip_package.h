@@ -14,6 +14,9 @@
 
 namespace quorvane::ledger::package {
 
+// A part is read (and inflated) this much at a time.
+inline constexpr std::size_t kReadPiece = std::size_t{256} << 10;
+
 // An inflated entry larger than this, and more than kMaxInflationRatio times its packed size,
 // is not a spreadsheet's part but a zip bomb. Excel's layout packs a sheet about 10:1 and a
 // sheet of one value repeated about 100:1; the 200,000-row ledger's sheet is 99 MB.

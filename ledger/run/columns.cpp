@@ -80,7 +80,6 @@ LedgerTexts::LedgerTexts(Encoding fileEncoding, std::string_view groupBy)
           fileEncoding)),
       messageSeparator(FromUtf8("；", fileEncoding)),
       notAUsableAmount(FromUtf8("个提超出范围，不是可用的金额", fileEncoding)),
-      noName(FromUtf8("（无）", fileEncoding)),
       fullWidthColon(FromUtf8("：", fileEncoding)) {
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     names[i] = FromUtf8(kColumnNames[i], fileEncoding);
@@ -190,19 +189,6 @@ HeaderVerdict LedgerHeaderTest::Examine(const TableRow& row, Encoding encoding) 
     verdict.outputs.totalsHeader = ledger::TotalsHeader(encoding, texts.Name(Column::kGroup));
   }
   return verdict;
-}
-
-std::string ShownOnConsole(std::string_view utf8, std::size_t limit) {
-  std::string shown;
-  std::size_t characters = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80 && ++characters > limit) {
-      return shown + "…";
-    }
-    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  return shown;
 }
 
 }  // namespace quorvane::ledger

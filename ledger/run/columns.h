@@ -37,10 +37,6 @@ inline constexpr std::size_t kColumnCount = 11;
 constexpr bool IsRequired(Column column) noexcept {
   return column <= Column::kQuantity;
 }
-// True for the columns the run writes.
-constexpr bool IsOutput(Column column) noexcept {
-  return column >= Column::kResult && column <= Column::kWorking;
-}
 
 // The ledger's own words in one encoding: the texts it looks for in cells and the parts of the
 // messages it writes. Everything a row's cells are compared with or joined to is here, made
@@ -66,7 +62,6 @@ struct LedgerTexts {
   std::string notRecognised, isEmpty, outOfRange, isErrorValue, isLogicalValue, noSavedResult;
   std::string messageSeparator;  // ；
   std::string notAUsableAmount;
-  std::string noName;  // （无）: the salesperson of rows without one
   std::string fullWidthColon;
 };
 
@@ -129,9 +124,5 @@ class LedgerHeaderTest final : public HeaderTest {
   bool working_;
   mutable std::optional<LedgerTexts> gbk_, utf8_;
 };
-
-// A cell's text as the user is shown it in a message on the console (UTF-8): at most `limit`
-// characters, then "…", control characters (a terminal would act on them) as "?".
-std::string ShownOnConsole(std::string_view utf8, std::size_t limit = 40);
 
 }  // namespace quorvane::ledger

@@ -16,6 +16,21 @@ std::string Quoted(std::string_view text) {
   return "“" + std::string(text) + "”";
 }
 
+// A text from the file as the console shows it: at most `limit` characters, then "…", and
+// control characters (a terminal would act on them) as "?".
+std::string Shortened(std::string_view utf8, std::size_t limit) {
+  std::string shown;
+  std::size_t characters = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80 && ++characters > limit) {
+      return shown + "…";
+    }
+    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return shown;
+}
+
 // What the kind of file is called, and what to do with one that is not as its program writes
 // it.
 std::string_view Noun(FileKind kind) {
@@ -206,8 +221,8 @@ std::string Wording(Failure kind, const FailureData& d) {
         text += "（最接近的一行缺少" + Joined(d.names) + "）";
       }
       if (d.format == FileKind::kCsv) {
-        text += "。第一行是" + Quoted(d.text) + "。试过的分隔符：逗号、制表符、分号；编码：" +
-                Joined(d.tried);
+        text += "。第一行是" + Quoted(Shortened(d.text, 60)) +
+                "。试过的分隔符：逗号、制表符、分号；编码：" + Joined(d.tried);
       }
       return text;
     }
@@ -335,8 +350,6 @@ std::string Wording(Failure kind, const FailureData& d) {
     case Failure::kSharedStringsTooLarge:
       return "工作簿里的" + Quoted(d.part) + "的文字（共享文字表）超过了 " + MiB(d.limit) +
              " 的内存，无法处理。这不像一个月的台账：请只把台账留在工作簿里再试";
-    case Failure::kSharedStringsDamaged:
-      return Damaged(d, Quoted(d.part) + "不是共享文字表");
     case Failure::kTextTooLong:
       return NotAsWritten(d, "有一个超过 " + MiB(d.limit) + " 的文字");
     case Failure::kNoRoomForColumns:

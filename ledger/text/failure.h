@@ -86,7 +86,6 @@ enum class Failure : std::uint8_t {
   kCellTwoValues,                // row
   kCellMissingSharedString,      // row
   kSharedStringsTooLarge,        // part; limit
-  kSharedStringsDamaged,         // part
   kTextTooLong,                  // part; limit
   kNoRoomForColumns,             // count: the columns needed; cell: the first free
   kCellInNewColumn,              // cell; text: where the new columns start

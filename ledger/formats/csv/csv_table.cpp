@@ -11,7 +11,6 @@
 namespace quorvane::ledger {
 namespace {
 
-constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 // How much of the start of a file is tried for its header: it grows from the first size to
 // the second while the first rows are longer than what was looked at.
 constexpr std::size_t kFirstLook = std::size_t{1} << 20;
@@ -165,7 +164,7 @@ class CsvTable final : public Table {
         AppendCsvField(text, cells[i].text, separator_);
       }
       text += lineBreak_;
-      if (text.size() >= kFlushSize) {
+      if (text.size() >= kWritePiece) {
         sink->Write(text);
         text.clear();
       }
@@ -260,33 +259,21 @@ class CsvTable final : public Table {
 
   // What the failure of a file without a header says of it: its first line, and what was tried.
   FailureData NoHeader(std::string_view start, const std::vector<Encoding>& encodings) const {
-    std::string_view firstLine = start.substr(0, start.find_first_of("\r\n"));
+    // The line's start is enough: the message shows a few dozen characters of it.
+    std::string_view firstLine = start.substr(0, start.find_first_of("\r\n")).substr(0, 1024);
     const std::string shown =
         IsUtf8(firstLine, true) ? std::string(firstLine) : ToUtf8(firstLine, Encoding::kGbk);
-    FailureData data{.text = ShownLine(shown), .format = FileKind::kCsv};
+    FailureData data{.text = shown, .format = FileKind::kCsv};
     for (const Encoding encoding : encodings) {
       data.tried.emplace_back(utf16_ ? "UTF-16" : encoding == Encoding::kGbk ? "GBK" : "UTF-8");
     }
     return data;
   }
 
-  static std::string ShownLine(const std::string& utf8) {
-    std::string shown;
-    std::size_t characters = 0;
-    for (const char c : utf8) {
-      const auto byte = static_cast<unsigned char>(c);
-      if ((byte & 0xC0) != 0x80 && ++characters > 60) {
-        return shown + "…";
-      }
-      shown += byte < 0x20 || byte == 0x7F ? '?' : c;
-    }
-    return shown;
-  }
-
   // The record as it was. One of many megabytes goes to the output directly rather than
   // through out_, so that it is not held twice.
   void AppendRecord() {
-    if (record_.raw.size() >= kFlushSize) {
+    if (record_.raw.size() >= kWritePiece) {
       Flush();
       sink_->Write(record_.raw);
     } else {
@@ -295,7 +282,7 @@ class CsvTable final : public Table {
   }
 
   void FlushWhenFull() {
-    if (out_.size() >= kFlushSize) {
+    if (out_.size() >= kWritePiece) {
       Flush();
     }
   }

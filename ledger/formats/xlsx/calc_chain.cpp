@@ -13,8 +13,6 @@ namespace quorvane::ledger::xlsx {
 using namespace package;
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
-
 // The chain read and written back a piece at a time: the bytes between its <c> elements pass
 // through; a <c> of a replaced cell is left out, and the first one kept after it states the
 // sheet that it used to imply.
@@ -31,13 +29,13 @@ class ChainPass final : public XmlHandler {
   std::uint64_t Run(ZipReader& zip, const ZipEntry& chain) {
     zip.Open(chain);
     for (;;) {
-      if (copied_ - windowBase_ >= kChunk) {
+      if (copied_ - windowBase_ >= kReadPiece) {
         window_.erase(0, static_cast<std::size_t>(copied_ - windowBase_));
         windowBase_ = copied_;
       }
       const std::size_t before = window_.size();
-      window_.resize(before + kChunk);
-      const std::size_t count = zip.Read(window_.data() + before, kChunk);
+      window_.resize(before + kReadPiece);
+      const std::size_t count = zip.Read(window_.data() + before, kReadPiece);
       window_.resize(before + count);
       parser_.Feed(std::string_view(window_).substr(before), count == 0);
       if (!inCell_) {
@@ -133,7 +131,7 @@ class ChainPass final : public XmlHandler {
     }
   }
   void Flush(bool last) {
-    if (out_ != nullptr && (last || pending_.size() >= kChunk)) {
+    if (out_ != nullptr && (last || pending_.size() >= kReadPiece)) {
       out_->Write(pending_);
       pending_.clear();
     }

@@ -120,7 +120,7 @@ SharedStrings::SharedStrings(ZipReader& zip, const ZipEntry& part) {
   SharedStringsReader reader(*this, part.name);
   XmlParser parser(part.name, FileKind::kWorkbook, reader, kMainNamespaces);
   zip.Open(part);
-  std::string buffer(256 * 1024, '\0');
+  std::string buffer(kReadPiece, '\0');
   for (;;) {
     const std::size_t count = zip.Read(buffer.data(), buffer.size());
     parser.Feed(std::string_view(buffer.data(), count), count == 0);

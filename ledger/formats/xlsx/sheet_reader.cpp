@@ -7,8 +7,6 @@ namespace quorvane::ledger::xlsx {
 using namespace package;
 namespace {
 
-constexpr std::size_t kInflateChunk = 256 * 1024;
-
 // The element depths of a worksheet: <worksheet>, its children (<dimension>, <sheetData>,
 // <mergeCells>), rows and merges, cells, a cell's <v> <f> <is>, an inline string's <t> <r>, a
 // run's <t>.
@@ -469,7 +467,7 @@ SheetReader::Step SheetReader::Advance() {
       } else {
         // What was released goes a chunk at a time; what is held is the row being read, or
         // one piece of markup, and both are bounded.
-        if (released_ - windowBase_ >= kInflateChunk) {
+        if (released_ - windowBase_ >= kReadPiece) {
           const std::uint64_t drop = std::min<std::uint64_t>(released_, bytesEnd()) - windowBase_;
           window_.erase(0, static_cast<std::size_t>(drop));
           windowBase_ += drop;
@@ -479,8 +477,8 @@ SheetReader::Step SheetReader::Advance() {
         }
       }
       const std::size_t before = window_.size();
-      window_.resize(before + kInflateChunk);
-      const std::size_t count = source_.Read(window_.data() + before, kInflateChunk);
+      window_.resize(before + kReadPiece);
+      const std::size_t count = source_.Read(window_.data() + before, kReadPiece);
       window_.resize(before + count);
       lastFed_ = count == 0;
       status = parser_.Feed(std::string_view(window_).substr(before), lastFed_);

@@ -9,8 +9,6 @@ namespace quorvane::ledger::xlsx {
 using namespace package;
 namespace {
 
-constexpr std::size_t kFlushSize = std::size_t{1} << 20;
-
 bool IsSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -85,7 +83,7 @@ void SheetSplicer::CopyTo(std::uint64_t offset) {
 }
 
 void SheetSplicer::Flush(bool last) {
-  if (out_.empty() || (!last && out_.size() < kFlushSize)) {
+  if (out_.empty() || (!last && out_.size() < kWritePiece)) {
     return;
   }
   output_.Hand(out_);

@@ -73,7 +73,7 @@ void WriteTotalsSheet(const TotalsTable& totals, bool strict, ZipWriter& writer,
       }
     }
     xml += "</row>";
-    if (xml.size() >= 256 * 1024) {
+    if (xml.size() >= kWritePiece) {
       entry.Write(xml);
       xml.clear();
     }
