@@ -9,7 +9,8 @@
 // code is fuzzed; any other bytes are a sheet, the shared strings, the workbook part and any
 // further named parts separated by lines "=====", put into a package here without compression,
 // so that the mutations reach the XML parts instead of breaking their CRCs (fuzz/workbook_parts.h,
-// with the tests' own zip writer, tests/ledger/workbook/zip_writing.cpp).
+// with the tests' own zip writer, tests/ledger/workbook/zip_writing.cpp). The seeds in
+// fuzz/seeds/workbook/ are made by fuzz/workbook_seeds.cpp.
 
 #include <cstddef>
 #include <cstdint>
