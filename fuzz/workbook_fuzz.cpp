@@ -1,23 +1,29 @@
 // Any bytes as a workbook, through the whole run, with the invariants that hold whatever the file:
 // - the run either fails with a LedgerError (and nothing else) or writes a package;
+// - every XML part of that package that the run rewrote or added is well-formed,
+//   namespace-valid XML wherever the input's part of that name was (always, for a new part),
+//   read back with the tests' own zip reader and expat (tests/ledger/workbook/written_xml.h);
 // - a run over that output succeeds and writes the same package again, byte for byte (the
 //   output columns and the totals sheet filled in place).
 // Bytes that start like a zip package ("PK") are the package itself, so that the container
-// code is fuzzed; any other bytes are a sheet, the shared strings and the workbook part
-// separated by lines "=====", put into a package here without compression, so that the
-// mutations reach the XML parts instead of breaking their CRCs (the tests' own zip writer,
-// tests/ledger/workbook/zip_writing.cpp).
+// code is fuzzed; any other bytes are a sheet, the shared strings, the workbook part and any
+// further named parts separated by lines "=====", put into a package here without compression,
+// so that the mutations reach the XML parts instead of breaking their CRCs (fuzz/workbook_parts.h,
+// with the tests' own zip writer, tests/ledger/workbook/zip_writing.cpp). The seeds in
+// fuzz/seeds/workbook/ are made by fuzz/workbook_seeds.cpp.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "fuzz/workbook_parts.h"
 #include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
+#include "tests/ledger/workbook/written_xml.h"
 #include "tests/ledger/workbook/zip_fixture.h"
 
 namespace {
@@ -36,49 +42,7 @@ std::string PackageOf(std::string_view data) {
   if (data.substr(0, 2) == "PK") {
     return std::string(data);
   }
-  std::vector<std::string> parts;
-  for (;;) {
-    const std::size_t separator = data.find("\n=====\n");
-    parts.emplace_back(data.substr(0, separator));
-    if (separator == std::string_view::npos)
-      break;
-    data.remove_prefix(separator + 7);
-  }
-  parts.resize(std::max<std::size_t>(parts.size(), 3));
-  if (parts[2].empty()) {
-    parts[2] =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-        "<sheet name=\"台账\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-  }
-  const std::string relationships =
-      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-  std::vector<quorvane::testing::FixtureEntry> entries;
-  for (auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
-           {"[Content_Types].xml",
-            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-           {"_rels/.rels",
-            "<Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-            "Id=\"rId1\" "
-            "Type=\"" +
-                relationships + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-           {"xl/workbook.xml", parts[2]},
-           {"xl/_rels/workbook.xml.rels",
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"" +
-                relationships +
-                "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                "<Relationship Id=\"rId2\" Type=\"" +
-                relationships +
-                "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                "</Relationships>"},
-           {"xl/worksheets/sheet1.xml", parts[0]},
-           {"xl/sharedStrings.xml", parts[1]},
-       }) {
-    entries.push_back({.name = std::move(name), .content = std::move(content), .deflate = false});
-  }
-  return quorvane::testing::MakeZip(entries);
+  return quorvane::testing::MakeZip(quorvane::fuzzing::PartsAsEntries(data));
 }
 
 // The whole run over a package: its output, or nothing when the run refuses the file.
@@ -102,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!first) {
     return 0;
   }
+  const auto broken = quorvane::testing::BrokenRewrittenXml(input, *first);
+  for (const std::string& part : broken) {
+    std::fprintf(stderr, "%s\n", part.c_str());
+  }
+  Check(broken.empty());
   // The output is a workbook the ledger reads again, and fills in place to the same bytes.
   const auto second = Run(*first);
   Check(second.has_value());

@@ -18,6 +18,7 @@
 #include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
 #include "tests/ledger/workbook/workbook_fixture.h"
+#include "tests/ledger/workbook/written_xml.h"
 #include "tests/ledger/workbook/zip_fixture.h"
 #include "tests/support/table_form.h"
 
@@ -84,10 +85,6 @@ std::vector<Element> ReadElements(const std::string& xml, std::string& problem) 
   return state.elements;
 }
 
-bool IsXmlPart(const std::string& name) {
-  return name.ends_with(".xml") || name.ends_with(".rels");
-}
-
 // ---------------------------------------------------------------------------------------------
 // A run and what it wrote.
 // ---------------------------------------------------------------------------------------------
@@ -151,23 +148,14 @@ Outcome RunLedger(const std::string& package, const ledger::LedgerOptions& optio
 }
 
 // What holds of every package written: the parts it rewrote or added are namespace-valid XML
-// where the input's were, and a second run gives the same bytes.
+// where the input's were (written_xml.h), and a second run gives the same bytes.
 void CheckWritten(const std::string& input, const Outcome& outcome,
                   const ledger::LedgerOptions& options) {
-  const auto before = ReadZip(input);
-  for (const StoredEntry& entry : outcome.entries) {
-    const StoredEntry* original = FindEntry(before, entry.name);
-    if (!IsXmlPart(entry.name) || (original != nullptr && original->content == entry.content)) {
-      continue;
-    }
-    std::string problem;
-    if (original != nullptr) {
-      ReadElements(original->content, problem);
-    }
-    if (problem.empty()) {
-      ReadElements(entry.content, problem);
-      EXPECT_EQ(problem, "") << entry.name << " as written:\n" << entry.content.substr(0, 3000);
-    }
+  // Every input of the table reads with the tests' own reader (ZIP64 entries included): none of
+  // its parts is skipped below as not known to have been well-formed.
+  ReadZip(input);
+  for (const std::string& broken : BrokenRewrittenXml(input, outcome.output)) {
+    ADD_FAILURE() << broken;
   }
   const Outcome again = RunLedger(outcome.output, options);
   EXPECT_EQ(again.refusal, "") << "a run over the output";

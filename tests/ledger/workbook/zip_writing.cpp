@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <stdexcept>
+
 // The writing half of the zip fixtures, without GoogleTest: the fuzz target makes its packages
 // with it too.
 
@@ -136,6 +138,29 @@ std::string MakeZip(const std::vector<FixtureEntry>& entries) {
   Put(zip, directoryOffset, 4);
   Put(zip, 0, 2);
   return zip;
+}
+
+void PatchEntry(std::string& package, const std::string& name, const EntryFields& fields) {
+  const auto set = [&](std::size_t at, std::uint64_t value, int bytes) {
+    std::string field;
+    Put(field, value, bytes);
+    package.replace(at, static_cast<std::size_t>(bytes), field);
+  };
+  for (const StoredEntry& entry : ReadZipDirectory(package)) {
+    if (entry.name == name) {
+      // The same fields sit at offset +2 in the central record, after its "version made by".
+      for (const std::size_t header : {entry.localHeader, entry.centralRecord + 2}) {
+        if (fields.flags)
+          set(header + 6, *fields.flags, 2);
+        if (fields.packedSize)
+          set(header + 18, *fields.packedSize, 4);
+        if (fields.size)
+          set(header + 22, *fields.size, 4);
+      }
+      return;
+    }
+  }
+  throw std::invalid_argument("no entry " + name);
 }
 
 }  // namespace quorvane::testing
