@@ -203,6 +203,9 @@ void ZipReader::ReadDirectory() {
       Fail(nullptr);
     }
   }
+  if (comment_.find('\0') != std::string::npos) {
+    Fail(nullptr);
+  }
   if (global.number_entry > kMaxEntries) {
     FailureData data;
     data.format = kind_;
@@ -238,6 +241,12 @@ void ZipReader::ReadDirectory() {
     if (unzGetCurrentFileInfo64(zip_, &info, entry.name.data(), info.size_filename,
                                 entry.centralExtra.data(), info.size_file_extra,
                                 entry.comment.data(), info.size_file_comment) != UNZ_OK) {
+      Fail(nullptr);
+    }
+    // minizip is given names and comments as C strings when they are written: one with a NUL
+    // in it would be written cut short, or as the name of another part. No program writes one.
+    if (entry.name.find('\0') != std::string::npos ||
+        entry.comment.find('\0') != std::string::npos) {
       Fail(nullptr);
     }
     entry.packedSize = info.compressed_size;
@@ -429,7 +438,8 @@ std::string ZipReader::LocalExtra() {
   return extra;
 }
 
-ZipWriter::ZipWriter(ByteSink& sink) : streams_(std::make_unique<ZipStreams>()) {
+ZipWriter::ZipWriter(ByteSink& sink, FileKind kind)
+    : streams_(std::make_unique<ZipStreams>()), kind_(kind) {
   streams_->sink = &sink;
   streams_->position = sink.Position();
   streams_->end = streams_->position;
@@ -546,7 +556,18 @@ class PackedCheck {
 
 }  // namespace
 
+void ZipWriter::CountEntry() {
+  if (++entries_ > kMaxEntries) {
+    FailureData data;
+    data.format = kind_;
+    data.count = entries_;
+    data.limit = kMaxEntries;
+    throw LedgerError(Failure::kTooManyEntries, std::move(data));
+  }
+}
+
 void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {
+  CountEntry();
   reader.CheckNoBomb(entry);
   reader.OpenRaw(entry);
   const std::string localExtra = WithoutZip64(reader.LocalExtra());
@@ -605,6 +626,7 @@ void DeflatedEntry::Close() {
 }
 
 void ZipWriter::BeginRaw(const ZipEntry& like, std::string_view localExtra) {
+  CountEntry();
   const std::string local = WithoutZip64(localExtra);
   const std::string central = WithoutZip64(like.centralExtra);
   const zip_fileinfo info = FileInfo(like);

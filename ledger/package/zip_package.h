@@ -112,7 +112,8 @@ class ZipReader {
 // fields and comment of the entry they copy or replace.
 class ZipWriter {
  public:
-  explicit ZipWriter(ByteSink& sink);
+  // `kind` is what the package is, for the words of a failure.
+  ZipWriter(ByteSink& sink, FileKind kind);
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
   ~ZipWriter();
@@ -134,9 +135,14 @@ class ZipWriter {
 
  private:
   void Check(int result);
+  // Counts an entry about to be written: a package is written with no more entries than one
+  // is read with, so that the ledger reads its own output.
+  void CountEntry();
 
   std::unique_ptr<ZipStreams> streams_;
+  FileKind kind_;
   void* zip_ = nullptr;
+  std::size_t entries_ = 0;
 };
 
 // The level the ledger's new parts are deflated at: fast, and the same every run, so that a

@@ -347,7 +347,7 @@ class WorkbookTable final : public Table {
   // The entries before the ledger sheet, in their order, then the sheet's own entry, which the
   // run's rows stream into. An earlier totals sheet before it waits for the totals, at the end.
   void Start(ByteSink& output) {
-    writer_.emplace(output);
+    writer_.emplace(output, FileKind::kWorkbook);
     for (const ZipEntry& entry : zip_.entries()) {
       if (&entry == ledgerPart_) {
         break;

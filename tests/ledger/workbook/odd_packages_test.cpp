@@ -656,6 +656,33 @@ std::vector<Row> Table() {
                     return MakeZip(entries);
                   },
                   "超过了能处理的 65534 个"});
+  // A package is written with no more entries than one is read with: one at the bound has no
+  // room for the totals sheet, rather than an output the ledger would refuse.
+  rows.push_back({"as many entries as a package may have, and the totals sheet",
+                  [] {
+                    auto entries = Entries(SheetWithSalespeople());
+                    while (entries.size() < 65'534) {
+                      entries.push_back({.name = "xl/media/" + std::to_string(entries.size()),
+                                         .content = "",
+                                         .deflate = false});
+                    }
+                    return MakeZip(entries);
+                  },
+                  "有 65535 个条目，超过了能处理的 65534 个"});
+  using namespace std::string_literals;
+  // minizip writes names as C strings: one with a NUL would come out cut short, as another
+  // part's name or a new one.
+  for (const auto& [what, name] :
+       {std::pair{"an entry whose name holds a NUL", "won.xml\0\x01>"s},
+        std::pair{"an entry named as a part and a NUL", "xl/workbook.xml\0old"s}}) {
+    rows.push_back({what,
+                    [name] {
+                      auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                      entries.push_back({.name = name, .content = "", .deflate = false});
+                      return MakeZip(entries);
+                    },
+                    "zip 目录无法读取"});
+  }
   rows.push_back({"a row longer than 8 MiB",
                   [] {
                     std::string cells;
