@@ -28,6 +28,7 @@ enum class CellProblem {
   kLogicalValue,   // a workbook's TRUE or FALSE
   kNoSavedResult,  // a workbook's formula whose result the file does not hold
 };
+inline constexpr std::size_t kCellProblemCount = 7;  // kNone to kNoSavedResult
 
 // A number cell as the rule is given it: the number's text in plain ASCII ("-10.00" for the
 // cell "-￥10.00", "1200000" for "1,200,000", "12" for "１２元"), or the problem.

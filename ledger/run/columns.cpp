@@ -70,16 +70,6 @@ LedgerTexts::LedgerTexts(Encoding fileEncoding, std::string_view groupBy)
       noBreakSpace(fileEncoding == Encoding::kUtf8 ? "\u00A0" : ""),
       totalWords{FromUtf8("合计", fileEncoding), FromUtf8("总计", fileEncoding),
                  FromUtf8("小计", fileEncoding)},
-      notRecognised(FromUtf8("无法识别：", fileEncoding)),
-      isEmpty(FromUtf8("是空的", fileEncoding)),
-      outOfRange(FromUtf8("超出范围：", fileEncoding)),
-      isErrorValue(FromUtf8("是错误值：", fileEncoding)),
-      isLogicalValue(FromUtf8("是逻辑值：", fileEncoding)),
-      noSavedResult(FromUtf8(
-          "的公式没有可用的计算结果（在电子表格程序中按 Ctrl+Shift+F9 全部重新计算后保存）",
-          fileEncoding)),
-      messageSeparator(FromUtf8("；", fileEncoding)),
-      notAUsableAmount(FromUtf8("个提超出范围，不是可用的金额", fileEncoding)),
       fullWidthColon(FromUtf8("：", fileEncoding)) {
   for (std::size_t i = 0; i < kColumnCount; ++i) {
     names[i] = FromUtf8(kColumnNames[i], fileEncoding);

@@ -38,9 +38,7 @@ constexpr bool IsRequired(Column column) noexcept {
   return column <= Column::kQuantity;
 }
 
-// The ledger's own words in one encoding: the texts it looks for in cells and the parts of the
-// messages it writes. Everything a row's cells are compared with or joined to is here, made
-// once per run.
+// The ledger's own words in one encoding: the texts it looks for in cells, made once per run.
 struct LedgerTexts {
   // `groupBy` is the UTF-8 name of the column the totals are grouped by (销售员 by default).
   explicit LedgerTexts(Encoding fileEncoding, std::string_view groupBy = kDefaultGroupColumn);
@@ -58,10 +56,6 @@ struct LedgerTexts {
   std::string ideographicSpace, noBreakSpace;
   // Words a total row holds.
   std::array<std::string, 3> totalWords;  // 合计, 总计, 小计
-  // Parts of messages: "<column>无法识别：<cell>" and the like.
-  std::string notRecognised, isEmpty, outOfRange, isErrorValue, isLogicalValue, noSavedResult;
-  std::string messageSeparator;  // ；
-  std::string notAUsableAmount;
   std::string fullWidthColon;
 };
 

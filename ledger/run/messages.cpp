@@ -401,6 +401,25 @@ std::string Wording(Failure kind, const FailureData& d) {
   return "未知的错误";
 }
 
+std::string_view CellProblemWords(CellProblem problem) {
+  switch (problem) {
+    case CellProblem::kNone:
+    case CellProblem::kNotRecognised:
+      return "无法识别：";
+    case CellProblem::kEmpty:
+      return "是空的";
+    case CellProblem::kOutOfRange:
+      return "超出范围：";
+    case CellProblem::kErrorValue:
+      return "是错误值：";
+    case CellProblem::kLogicalValue:
+      return "是逻辑值：";
+    case CellProblem::kNoSavedResult:
+      return "的公式没有可用的计算结果（在电子表格程序中按 Ctrl+Shift+F9 全部重新计算后保存）";
+  }
+  return "无法识别：";
+}
+
 bool IsUsageFailure(Failure kind) noexcept {
   return kind <= Failure::kNoInput;
 }

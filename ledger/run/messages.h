@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ledger/run/cells.h"
 #include "ledger/run/run.h"
 #include "ledger/text/failure.h"
 
@@ -16,6 +17,14 @@ std::string Wording(Failure kind, const FailureData& data);
 inline std::string Wording(const LedgerError& error) {
   return Wording(error.kind(), error.data());
 }
+
+// The words of a row's 提示 (UTF-8), which the run joins in the file's encoding: a cell the
+// row is refused for is its column's name, the problem's words and (where they end in "：")
+// the cell as it stands: "单价无法识别：十元"; several are joined by the separator.
+std::string_view CellProblemWords(CellProblem problem);
+inline constexpr std::string_view kNoteSeparator = "；";
+// The note of a row whose 个提 came out as no amount a ledger can hold (beyond the range).
+inline constexpr std::string_view kNotAUsableAmount = "个提超出范围，不是可用的金额";
 
 // Whether a failure is a mistake on the command line, answered with a pointer to --help.
 bool IsUsageFailure(Failure kind) noexcept;

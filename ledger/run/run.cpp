@@ -9,6 +9,7 @@
 #include "calc/commission.h"
 #include "ledger/run/cells.h"
 #include "ledger/run/columns.h"
+#include "ledger/run/messages.h"
 #include "ledger/run/row_form.h"
 #include "ledger/run/totals.h"
 #include "ledger/run/working.h"
@@ -23,6 +24,24 @@ constexpr std::size_t kQuotedCharacters = 50;
 
 constexpr std::array<Column, 4> kSelectionColumns = {Column::kPlatformType, Column::kMessageType,
                                                      Column::kSalesLevel, Column::kCustomerType};
+
+// The words of a row's 提示 in the file's encoding.
+struct NoteWords {
+  explicit NoteWords(Encoding encoding)
+      : separator(FromUtf8(kNoteSeparator, encoding)),
+        notAUsableAmount(FromUtf8(kNotAUsableAmount, encoding)) {
+    for (std::size_t i = 0; i < kCellProblemCount; ++i) {
+      const std::string_view words = CellProblemWords(static_cast<CellProblem>(i));
+      problems[i] = FromUtf8(words, encoding);
+      quotesCell[i] = words.ends_with("：");
+    }
+  }
+
+  std::array<std::string, kCellProblemCount> problems;
+  std::array<bool, kCellProblemCount> quotesCell{};
+  std::string separator;
+  std::string notAUsableAmount;
+};
 
 // The start of a text in the given encoding, at most `limit` characters, then "…".
 void AppendQuoted(std::string_view text, const LedgerTexts& texts, std::string& out) {
@@ -46,32 +65,13 @@ void AppendQuoted(std::string_view text, const LedgerTexts& texts, std::string& 
 }
 
 // "<column><why>：<cell>", the one wording of every cell a row is refused for.
-void AppendRefusal(const RefusedCell& cell, const LedgerTexts& texts, std::string& out) {
+void AppendRefusal(const RefusedCell& cell, const LedgerTexts& texts, const NoteWords& words,
+                   std::string& out) {
+  const auto problem = static_cast<std::size_t>(cell.problem);
   out += texts.Name(cell.column);
-  switch (cell.problem) {
-    case CellProblem::kNone:
-    case CellProblem::kNotRecognised:
-      out += texts.notRecognised;
-      AppendQuoted(cell.text, texts, out);
-      break;
-    case CellProblem::kEmpty:
-      out += texts.isEmpty;
-      break;
-    case CellProblem::kOutOfRange:
-      out += texts.outOfRange;
-      AppendQuoted(cell.text, texts, out);
-      break;
-    case CellProblem::kErrorValue:
-      out += texts.isErrorValue;
-      AppendQuoted(cell.text, texts, out);
-      break;
-    case CellProblem::kLogicalValue:
-      out += texts.isLogicalValue;
-      AppendQuoted(cell.text, texts, out);
-      break;
-    case CellProblem::kNoSavedResult:
-      out += texts.noSavedResult;
-      break;
+  out += words.problems[problem];
+  if (words.quotesCell[problem]) {
+    AppendQuoted(cell.text, texts, out);
   }
 }
 
@@ -99,6 +99,7 @@ class LedgerRun {
       : table_(table),
         options_(options),
         texts_(table.encoding(), GroupColumn(options)),
+        words_(table.encoding()),
         form_(texts_, table.numberStyle()),
         workingWriter_(table.encoding()) {}
 
@@ -246,7 +247,7 @@ class LedgerRun {
       } else if (form_.refused().empty()) {
         evaluation.result = form_.result();
         if (!IsFiniteNumberText(evaluation.result)) {
-          note_ = texts_.notAUsableAmount;
+          note_ = words_.notAUsableAmount;
         }
         if (options_.working) {
           workingWriter_.Append(record_, working_);
@@ -306,9 +307,9 @@ class LedgerRun {
     note_.clear();
     for (const RefusedCell& cell : refused_) {
       if (!note_.empty()) {
-        note_ += texts_.messageSeparator;
+        note_ += words_.separator;
       }
-      AppendRefusal(cell, texts_, note_);
+      AppendRefusal(cell, texts_, words_, note_);
     }
   }
 
@@ -328,6 +329,7 @@ class LedgerRun {
   Table& table_;
   const LedgerOptions& options_;
   LedgerTexts texts_;
+  NoteWords words_;
   RowForm form_;
   CommissionWorking record_;
   WorkingWriter workingWriter_;
