@@ -683,6 +683,15 @@ std::vector<Row> Table() {
                     },
                     "zip 目录无法读取"});
   }
+  // Refused however the pieces it is read in fall: a tag that starts in one and ends in
+  // another is as long as it is.
+  rows.push_back({"a tag a kilobyte past 8 MiB after the rows",
+                  [] {
+                    return MakeZip(Entries(
+                        SheetXml(HeaderRow(1) + Sale(2), "A1:F2",
+                                 "<extLst x=\"" + std::string((8u << 20) + 1024, 'a') + "\"/>")));
+                  },
+                  "超过 8 MiB 的标记"});
   rows.push_back({"a row longer than 8 MiB",
                   [] {
                     std::string cells;
