@@ -589,7 +589,7 @@ void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {
   }
   reader.Close();
   if (copied != entry.packedSize) {
-    throw PackageFailure(Failure::kEntryShort, reader.kind(), entry.name);
+    throw PackageFailure(Failure::kEntryUnreadable, reader.kind(), entry.name);
   }
   if (!check->Sound()) {
     throw PackageFailure(Failure::kEntryCrcMismatch, reader.kind(), entry.name);

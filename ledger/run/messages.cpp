@@ -251,8 +251,6 @@ std::string Wording(Failure kind, const FailureData& d) {
       return Damaged(d, Quoted(d.part) + "无法解压");
     case Failure::kEntryMethodUnknown:
       return Damaged(d, Quoted(d.part) + "的压缩方式不是 .xlsx 所用的");
-    case Failure::kEntryShort:
-      return Damaged(d, Quoted(d.part) + "比目录里写的短");
     case Failure::kEntryCrcMismatch:
       return Damaged(d, Quoted(d.part) + "的内容与它的校验和（CRC）不符");
     case Failure::kPartMissing:

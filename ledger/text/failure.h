@@ -50,7 +50,6 @@ enum class Failure : std::uint8_t {
   kDuplicateEntries,
   kEntryUnreadable,     // part
   kEntryMethodUnknown,  // part
-  kEntryShort,          // part: shorter than the directory says
   kEntryCrcMismatch,    // part
   kPartMissing,         // part
   kEntryEncrypted,
