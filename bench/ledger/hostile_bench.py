@@ -47,18 +47,21 @@ BENCH_PEAK_MIB = ledger_bench.PEAK_MIB  # the benchmark workbook's goal
 SLOW_SECONDS = 30
 
 # The program's bounds, as ledger/ states them (the cases are made at their edges).
-MAX_SHARED_STRINGS_MEMORY = 64 * MIB  # shared_strings.h, each string counted with 4 bytes
-SHARED_STRINGS_BLOCK = 1 * MIB  # shared_strings.cpp: strings are kept in blocks of this
-MAX_ELEMENT_DEPTH = 256  # xml_parser.h
-MAX_MARKUP_BYTES = 8 * MIB  # xml_parser.h
-MAX_ROW_BYTES = 8 * MIB  # sheet_reader.h
-MAX_INFLATED_SIZE, MAX_INFLATION_RATIO = 256 * MIB, 200  # zip_package.h
-MAX_ENTRIES, MAX_DIRECTORY_BYTES = 65535, 8 * MIB  # zip_package.h
-MAX_PART_IN_MEMORY = 4 * MIB  # package_parts.h
-MAX_SHEETS_EXAMINED, MAX_BYTES_EXAMINED = 1024, 256 * MIB  # workbook_table.cpp
-MAX_GROUPS, MAX_GROUP_NAME_BYTES, MAX_WIDE_SUMS = 1_048_574, 32 * MIB, 8192  # totals.h
-MAX_RECORD_SIZE, MAX_FIELDS = 64 * MIB, 65_536  # csv_reader.h
-HEADER_SEARCH_ROWS = 20
+MAX_SHARED_STRINGS_MEMORY = 48 * MIB  # formats/xlsx/shared_strings.h (and 4 bytes a string)
+SHARED_STRINGS_BLOCK = 1 * MIB  # formats/xlsx/shared_strings.cpp: strings kept in such blocks
+MAX_ELEMENT_DEPTH = 256  # package/xml_parser.h
+MAX_MARKUP_BYTES = 8 * MIB  # package/xml_parser.h
+MAX_PARSER_MEMORY = 32 * MIB  # package/xml_parser.h: expat's own memory, for each part
+MAX_NAMESPACE_BYTES = 1 * MIB  # package/xml_parser.h: the declarations in scope,
+NAMESPACE_BINDING = 64  # each counted with its prefix, its URI and a Binding (two std::string)
+MAX_ROW_BYTES = 8 * MIB  # formats/xlsx/sheet_reader.h
+MAX_INFLATED_SIZE, MAX_INFLATION_RATIO = 256 * MIB, 200  # package/zip_package.h
+MAX_ENTRIES, MAX_DIRECTORY_BYTES = 65_534, 4 * MIB  # package/zip_package.h
+MAX_PART_IN_MEMORY = 4 * MIB  # formats/xlsx/package_parts.h
+MAX_SHEETS_EXAMINED, MAX_BYTES_EXAMINED = 1024, 256 * MIB  # formats/xlsx/workbook_table.cpp
+MAX_GROUPS, MAX_GROUP_NAME_BYTES, MAX_WIDE_SUMS = 1_048_574, 16 * MIB, 8192  # run/totals.h
+MAX_RECORD_SIZE, MAX_FIELDS = 64 * MIB, 65_536  # formats/csv/csv_reader.h
+HEADER_SEARCH_ROWS = 20  # table/table.h
 SHEET_ROWS = 1_048_576
 
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -154,11 +157,11 @@ SHEET_END = "</sheetData></worksheet>"
 def wide_row(r, size, first_column, text=None):
     """Row `r` whose XML is exactly `size` bytes: cells of inline text from `first_column` on,
     from `text` (bytes, at least `size` long) or 'x'; at most 32,000 characters a cell (a cell
-    holds 32,767). While it checks a row's size the reader counts the text of the cell it has
-    just read twice (row-last-cell-twice shows it), so the cells get shorter towards the end of
-    the row, down to 500 bytes: then what it counts stays under the bound as long as the row's
-    text does, and the row measures the memory of a row at the bound. Returns the row and the
-    last column it uses."""
+    holds 32,767). The cells get shorter towards the end of the row, down to 500 bytes: the
+    reader once counted the text of the cell it had just read twice while it checked a row's
+    size (row-last-cell-twice), and with the last cell small what it counts stays under the
+    bound as long as the row's text does, so that the row measures the memory of a row at the
+    bound whichever way it counts. Returns the row and the last column it uses."""
     opening, closing = f'<row r="{r}">'.encode(), b"</row>"
     tail = b"</t></is></c>"
 
@@ -404,14 +407,14 @@ EMPTY_STRINGS_FIT = 1 + (MAX_SHARED_STRINGS_MEMORY - SHARED_STRINGS_BLOCK - 4) /
 
 @case("strings-empty-max", "accepted")
 def _(path):
-    """Shared strings: as many empty strings (<si/>) as the table's 64 MiB take, each counted
+    """Shared strings: as many empty strings (<si/>) as the table's 48 MiB take, each counted
     with its 4 bytes; the ledger itself in inline strings."""
     return empty_strings(path, EMPTY_STRINGS_FIT)
 
 
 @case("strings-empty-over", "refused")
 def _(path):
-    """Shared strings: one empty string more than the table's 64 MiB take."""
+    """Shared strings: one empty string more than the table's 48 MiB take."""
     return empty_strings(path, EMPTY_STRINGS_FIT + 1)
 
 
@@ -428,7 +431,7 @@ def text_strings(path, count, length):
 
 @case("strings-text-max", "accepted")
 def _(path):
-    """Shared strings: as many 1,000-byte texts as the table's 64 MiB take (1 MiB blocks, the
+    """Shared strings: as many 1,000-byte texts as the table's 48 MiB take (1 MiB blocks, the
     rest of a block that a text does not fit in counted as taken)."""
     return text_strings(path, strings_that_fit(1000 for _ in range(10**6)), 1000)
 
@@ -436,19 +439,20 @@ def _(path):
 @case("strings-text-huge", "refused")
 def _(path):
     """Shared strings: 400 MB of 1,000-byte texts, packed about 150:1 (not a zip bomb by the
-    package's rule), refused at the table's 64 MiB."""
+    package's rule), refused at the table's 48 MiB."""
     return text_strings(path, 400_000, 1000)
 
 
 @case("strings-one-text-max", "accepted")
 def _(path):
-    """Shared strings: seven texts of just under 8 MiB each, the longest one text may be, each
-    in a block of its own size."""
+    """Shared strings: texts of just under 8 MiB each, the longest one text may be, each in a
+    block of its own size, as many as the table's 48 MiB take (six)."""
     size = MAX_MARKUP_BYTES - 64
+    count = strings_that_fit(size for _ in range(10))
     text = varied_text(size).decode()
     write_workbook(path, {"sheet1.xml": ledger_sheet(50)},
-                   strings=shared_strings(f"<si><t>{text}</t></si>" for _ in range(7)))
-    return [], "7 shared strings of 8 MiB - 64 bytes"
+                   strings=shared_strings(f"<si><t>{text}</t></si>" for _ in range(count)))
+    return [], f"{count} shared strings of 8 MiB - 64 bytes"
 
 
 @case("nesting-max", "accepted")
@@ -545,9 +549,9 @@ def _(path):
 
 @case("cells-long-numbers", "accepted")
 def _(path):
-    """Sales whose 单价 is one cell of 4 MiB - 4 KiB (about the most one cell may hold, see
-    row-last-cell-twice) that reads as a number or almost: digits, digits in groups of three
-    with commas, a fraction of zeros, full-width digits, one bad character at the end."""
+    """Sales whose 单价 is one cell of 4 MiB - 4 KiB (half of a row's 8 MiB) that reads as a
+    number or almost: digits, digits in groups of three with commas, a fraction of zeros,
+    full-width digits, one bad character at the end."""
     size = MAX_ROW_BYTES // 2 - 4096
     texts = ["1" * size, "1" + ",111" * (size // 4 - 1), "0." + "0" * (size - 3) + "1",
              "１" * (size // 3), "9" * (size - 1) + "x"]
@@ -692,8 +696,9 @@ def _(path):
 
 
 def group_name(i):
-    """Group i's name: 32 bytes in UTF-8, so that the most groups take the most name bytes."""
-    return f"合同{i:026d}"
+    """Group i's name: 16 bytes in UTF-8, so that the most groups take the most name bytes
+    (1,048,574 of them 32 bytes under the 16 MiB the names may take)."""
+    return f"合同{i:010d}"
 
 
 def grouped_csv(path, groups, utf16=False, above=b""):
@@ -715,8 +720,8 @@ def grouped_csv(path, groups, utf16=False, above=b""):
 @case("csv-groups-max", "accepted", ".csv")
 def _(path):
     """A CSV ledger grouped by a column whose every row differs: 1,048,574 groups (the most the
-    totals take) of 32-byte names (together just under the 32 MiB the names may take)."""
-    return grouped_csv(path, MAX_GROUPS), f"{MAX_GROUPS:,} groups of 32 bytes"
+    totals take) of 16-byte names (together just under the 16 MiB the names may take)."""
+    return grouped_csv(path, MAX_GROUPS), f"{MAX_GROUPS:,} groups of 16 bytes"
 
 
 @case("csv-groups-over", "refused", ".csv")
@@ -727,14 +732,15 @@ def _(path):
 
 @case("csv-group-names-over", "refused", ".csv")
 def _(path):
-    """1,025 groups of 32 KiB names: 32 MiB + 32 KiB of names."""
+    """513 groups of 32 KiB names: 16 MiB + 32 KiB of names."""
     header = ",".join(REQUIRED + [GROUP_COLUMN]) + "\r\n"
     sale = ",".join(SALE) + ",10,100,"
+    groups = MAX_GROUP_NAME_BYTES // (32 * 1024) + 1
     with open(path, "wb") as out:
         out.write(b"\xef\xbb\xbf" + header.encode())
-        for i in range(1025):
+        for i in range(groups):
             out.write(f"{sale}{i:05d}{'名' * 10921}x\r\n".encode())
-    return ["--group-by", GROUP_COLUMN], "1,025 groups of 32 KiB"
+    return ["--group-by", GROUP_COLUMN], f"{groups:,} groups of 32 KiB"
 
 
 def wide_sums(path, groups):
@@ -772,7 +778,7 @@ def grouped_workbook(path, groups, shared_names=False, big_row=False, big_tag=Fa
     strings = None
     if shared_names:
         table = StringTable()
-        for size in [len(s.encode()) for s in SALE] + [32] * groups:
+        for size in [len(s.encode()) for s in SALE] + [len(group_name(0).encode())] * groups:
             assert table.add(size)
         padding = 0
         while table.add(MIB):
@@ -813,7 +819,7 @@ def grouped_workbook(path, groups, shared_names=False, big_row=False, big_tag=Fa
 
 @case("xlsx-groups-max", "accepted")
 def _(path):
-    """A workbook grouped by a column whose every row differs: 1,048,574 groups of 32-byte
+    """A workbook grouped by a column whose every row differs: 1,048,574 groups of 16-byte
     inline names, every row of the sheet used (the header, the sales, and 合计 to come)."""
     return grouped_workbook(path, MAX_GROUPS), f"{MAX_GROUPS:,} groups"
 
@@ -903,27 +909,27 @@ def zip_directory(path, entries, directory_bytes):
 
 @case("zip-directory-max", "accepted")
 def _(path):
-    """A package of 65,534 entries with 8 MiB of names in its directory (the most): one entry
-    under the most, which zip-entries-max tries."""
-    return zip_directory(path, MAX_ENTRIES - 1, MAX_DIRECTORY_BYTES)
+    """A package of 65,534 entries with 4 MiB of names in its directory: the most entries and
+    the most bytes of names together."""
+    return zip_directory(path, MAX_ENTRIES, MAX_DIRECTORY_BYTES)
 
 
 @case("zip-entries-max", "accepted")
 def _(path):
-    """A package of 65,535 entries, the most, with 2 MiB of names (the directory's count is
-    0xFFFF, written without ZIP64 as zipfile and others write it)."""
+    """A package of 65,534 entries, the most, with 2 MiB of names."""
     return zip_directory(path, MAX_ENTRIES, 2 * MIB)
 
 
 @case("zip-entries-over", "refused")
 def _(path):
-    """65,536 entries (ZIP64's count), with fewer bytes of names."""
-    return zip_directory(path, MAX_ENTRIES + 1, MAX_DIRECTORY_BYTES - MIB)
+    """65,535 entries with 2 MiB of names: one more than the most (the directory's count is
+    0xFFFF, written without ZIP64 as zipfile and others write it)."""
+    return zip_directory(path, MAX_ENTRIES + 1, 2 * MIB)
 
 
 @case("zip-directory-over", "refused")
 def _(path):
-    """60,000 entries with 8 MiB + 1 byte of names."""
+    """60,000 entries with 4 MiB + 1 byte of names."""
     return zip_directory(path, 60_000, MAX_DIRECTORY_BYTES + 1)
 
 
@@ -981,7 +987,7 @@ def _(path):
 
 
 # What no single bound covers: the parts of a sheet and of the other parts that a reader
-# streams past, and what the parser keeps of each element.
+# streams past.
 
 @case("extension-after-rows", "accepted")
 def _(path):
@@ -1005,11 +1011,9 @@ def _(path):
     return [], f"{count // 1000 * 1000:,} x14 rules in one <ext> ({count * len(rule) / 1e6:,.0f} MB)"
 
 
-@case("calc-chain-cell", "accepted")
-def _(path):
+def calc_chain_cell(path, size):
     """A ledger whose 个提 column holds formulas (so the run replaces them and edits the
-    calculation chain), with a chain whose first <c> holds 600 MB of text, packed about 150:1
-    (no zip bomb by the package's rule)."""
+    calculation chain), with a chain whose first <c> is `size` bytes, most of them text."""
     rows = 50
 
     def sheet():
@@ -1019,19 +1023,99 @@ def _(path):
         yield SHEET_END
 
     def chain():
-        yield DECLARATION + f'<calcChain xmlns="{MAIN}"><c r="G2" i="1">'
+        start, end = '<c r="G2" i="1">', "</c>"
+        yield DECLARATION + f'<calcChain xmlns="{MAIN}">' + start
         text = varied_text(MIB)
-        for _ in range(600):
+        whole, rest = divmod(size - len(start) - len(end), MIB)
+        for _ in range(whole):
             yield text
-        yield "</c>" + "".join(f'<c r="G{r}"/>' for r in range(3, rows + 1)) + "</calcChain>"
+        yield text[:rest]
+        yield end + "".join(f'<c r="G{r}"/>' for r in range(3, rows + 1)) + "</calcChain>"
     write_workbook(path, {"sheet1.xml": sheet()}, calc_chain=chain(), level=9)
+
+
+@case("calc-chain-cell-max", "accepted")
+def _(path):
+    """A ledger whose formulas the run replaces, with a calculation chain whose first <c> is
+    8 MiB - 1 KiB, mostly text: under the 8 MiB one piece of markup may take."""
+    calc_chain_cell(path, MAX_MARKUP_BYTES - 1024)
+    return [], "a <c> of 8 MiB - 1 KiB in calcChain.xml"
+
+
+@case("calc-chain-cell", "refused")
+def _(path):
+    """The same with a first <c> of 600 MiB of text, packed about 150:1 (no zip bomb by the
+    package's rule): a cell of the chain that runs past 8 MiB is refused, not held."""
+    calc_chain_cell(path, 600 * MIB)
     return [], "a <c> of 600 MiB of text in calcChain.xml"
 
 
-@case("namespace-declarations", "accepted")
+# What the parser keeps of the elements it reads: the names expat keeps until the part ends
+# (within its 32 MiB) and the namespace declarations in scope (1 MiB).
+
+def declared_prefix(i):
+    return f"a{i:x}"
+
+
+def declarations(count):
+    """`count` namespace declarations (xmlns:a1f=""), each with a prefix of its own."""
+    return [f' xmlns:{declared_prefix(i)}=""' for i in range(count)]
+
+
+def declared_bytes(prefix, uri):
+    """What the parser counts of a declaration in scope: its prefix, its URI and a Binding."""
+    return len(prefix.encode()) + len(uri.encode()) + NAMESPACE_BINDING
+
+
+def nested_declarations(count):
+    """Eight nested elements after the rows, `count` declarations spread over their start
+    tags, all in scope at the innermost."""
+    pieces = declarations(count)
+    share = -(-count // 8)
+
+    def tail():
+        for level in range(8):
+            yield f"<e{level}" + "".join(pieces[level * share:(level + 1) * share]) + ">"
+        for level in reversed(range(8)):
+            yield f"</e{level}>"
+    return tail()
+
+
+def declarations_that_fit():
+    """How many declarations the parser keeps in scope within its 1 MiB, besides the two on
+    the worksheet (sheet_start's)."""
+    count = 0
+    used = declared_bytes("", MAIN) + declared_bytes("r", RELATIONSHIPS)
+    while used + declared_bytes(declared_prefix(count), "") <= MAX_NAMESPACE_BYTES:
+        used += declared_bytes(declared_prefix(count), "")
+        count += 1
+    return count
+
+
+@case("namespace-declarations-max", "accepted")
+def _(path):
+    """Eight nested elements after the rows whose start tags declare as many namespaces as the
+    parser keeps in scope within its 1 MiB with the worksheet's two (each counted with its
+    prefix, its URI and 64 bytes)."""
+    count = declarations_that_fit()
+    write_workbook(path, {"sheet1.xml": ledger_sheet(50, nested_declarations(count))})
+    return [], f"{count:,} xmlns declarations in 8 nested tags, all in scope"
+
+
+@case("namespace-declarations-over", "refused")
+def _(path):
+    """The same with one declaration more."""
+    count = declarations_that_fit() + 1
+    write_workbook(path, {"sheet1.xml": ledger_sheet(50, nested_declarations(count))})
+    return [], f"{count:,} xmlns declarations in 8 nested tags, all in scope"
+
+
+@case("namespace-declarations", "refused")
 def _(path):
     """Eight nested elements after the rows, each start tag 8 MiB - 1 KiB of namespace
-    declarations (xmlns:aaa=""), each tag under the markup bound and the depth nine."""
+    declarations (xmlns:aaa=""), each tag under the markup bound and the depth nine: some
+    520,000 declarations in the first tag alone, whose attributes take expat past its 32 MiB
+    before the declarations in scope reach their 1 MiB."""
     size = MAX_MARKUP_BYTES - 1024
     def tag(level):
         opening = f"<e{level}"
@@ -1054,20 +1138,32 @@ def _(path):
     return [], "8 nested tags of 8 MiB - 1 KiB of xmlns declarations (about 520,000 each)"
 
 
-@case("distinct-names", "accepted")
-def _(path):
-    """20 million empty elements after the rows, each with a name of its own (<q1a2b/>):
-    200 MB of sheet XML."""
+def distinct_names(path, count):
     def tail():
         batch = []
-        for i in range(20_000_000):
+        for i in range(count):
             batch.append(f"<q{i:x}/>")
             if len(batch) == 100_000:
                 yield "".join(batch)
                 batch = []
         yield "".join(batch)
     write_workbook(path, {"sheet1.xml": ledger_sheet(50, tail())}, level=9)
-    return [], "20,000,000 distinct element names"
+    return [], f"{count:,} distinct element names"
+
+
+@case("distinct-names-max", "accepted")
+def _(path):
+    """400,000 empty elements after the rows, each with a name of its own (<q1a2b/>), whose
+    names expat keeps within its 32 MiB with room to spare: with expat 2.5 the bound falls
+    between 521,875 and 525,000 such names, about where its table of them doubles."""
+    return distinct_names(path, 400_000)
+
+
+@case("distinct-names", "refused")
+def _(path):
+    """20 million empty elements after the rows, each with a name of its own: 200 MB of sheet
+    XML, refused when expat's table of the names passes its 32 MiB."""
+    return distinct_names(path, 20_000_000)
 
 
 # The worst combinations: bounds that each hold alone, reached together.
@@ -1075,32 +1171,32 @@ def _(path):
 @case("combo-strings-groups-row", "accepted")
 def _(path):
     """Shared strings at their bound (the group names, 1 MiB texts and empty strings up to
-    64 MiB), the totals at theirs (1,048,574 groups of 32 bytes), a row of 8 MiB - 1 KiB above
+    48 MiB), the totals at theirs (1,048,574 groups of 16 bytes), a row of 8 MiB - 1 KiB above
     the header and a start tag of 8 MiB - 1 KiB after the rows."""
     return (grouped_workbook(path, MAX_GROUPS, shared_names=True, big_row=True, big_tag=True),
-            f"{MAX_GROUPS:,} shared group names + table at 64 MiB + 8 MiB row + 8 MiB tag")
+            f"{MAX_GROUPS:,} shared group names + table at 48 MiB + 8 MiB row + 8 MiB tag")
 
 
 @case("combo-everything", "accepted")
 def _(path):
     """combo-strings-groups-row in a package whose other bounds are reached too: the workbook
     part, its relationships and the content types each just under 4 MiB (as parts-max), and
-    65,534 entries with 8 MiB of names in the zip directory (as zip-directory-max)."""
+    65,534 entries with 4 MiB of names in the zip directory (as zip-directory-max)."""
     fixed = ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
              "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
              "xl/worksheets/sheet1.xml"]
     arguments = grouped_workbook(
         path, MAX_GROUPS, shared_names=True, big_row=True, big_tag=True,
         workbook_extra=defined_names(1000, 1), padded=True,
-        entries_after=directory_fillers(MAX_ENTRIES - 1, MAX_DIRECTORY_BYTES, fixed))
-    return arguments, ("combo-strings-groups-row + parts of 4 MiB + 65,534 entries with 8 MiB "
+        entries_after=directory_fillers(MAX_ENTRIES, MAX_DIRECTORY_BYTES, fixed))
+    return arguments, ("combo-strings-groups-row + parts of 4 MiB + 65,534 entries with 4 MiB "
                        "of names")
 
 
 @case("combo-csv-record-groups", "accepted", ".csv")
 def _(path):
     """A CSV ledger with a record of 64 MiB - 1 KiB above the header and 1,048,574 groups of
-    32-byte names."""
+    16-byte names."""
     above = varied_text(MAX_RECORD_SIZE - 1024) + b"\r\n"
     return grouped_csv(path, MAX_GROUPS, above=above), "64 MiB record + 1,048,574 groups"
 
