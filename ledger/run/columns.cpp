@@ -176,7 +176,7 @@ HeaderVerdict LedgerHeaderTest::Examine(const TableRow& row, Encoding encoding) 
     verdict.outputs.addedColumns.push_back(texts.Name(column));
   }
   if (match.places.At(Column::kGroup)) {
-    verdict.outputs.totalsHeader = ledger::TotalsHeader(encoding, texts.Name(Column::kGroup));
+    verdict.outputs.totals = OutlineOfTotals(encoding, texts.Name(Column::kGroup));
   }
   return verdict;
 }

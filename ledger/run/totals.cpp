@@ -4,9 +4,21 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace quorvane::ledger {
 namespace {
+
+// The totals' columns after the one they are grouped by.
+constexpr std::string_view kTotalsColumns[] = {"算出行数", "带提示行数", "个提合计"};
+
+// The columns after the grouped one that earlier versions of the ledger wrote their totals
+// with, so that totals they left in a workbook are known as the ledger's own and replaced. A
+// change to kTotalsColumns adds the columns it replaces here.
+const std::vector<std::vector<std::string_view>>& EarlierTotalsColumns() {
+  static const std::vector<std::vector<std::string_view>> columns;
+  return columns;
+}
 
 constexpr int kFixedDigits = 18;      // a fixed sum counts units of 10^-18
 constexpr int kMaxAddendDigits = 26;  // an addend below 10^8, in units
@@ -130,18 +142,25 @@ std::string FixedText(Fixed value) {
 
 }  // namespace
 
-std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn) {
-  std::vector<std::string> header;
-  header.emplace_back(groupColumn);
-  for (const char* name : {"算出行数", "带提示行数", "个提合计"}) {
-    header.push_back(FromUtf8(name, encoding));
+TotalsOutline OutlineOfTotals(Encoding encoding, std::string_view groupColumn) {
+  const auto header = [&](std::span<const std::string_view> columns) {
+    std::vector<std::string> line;
+    line.emplace_back(groupColumn);
+    for (const std::string_view name : columns) {
+      line.push_back(FromUtf8(name, encoding));
+    }
+    return line;
+  };
+  TotalsOutline outline{.header = header(kTotalsColumns), .earlierHeaders = {}};
+  for (const std::vector<std::string_view>& columns : EarlierTotalsColumns()) {
+    outline.earlierHeaders.push_back(header(columns));
   }
-  return header;
+  return outline;
 }
 
 Totals::Totals(Encoding encoding, std::string groupColumn)
     : encoding_(encoding),
-      header_(TotalsHeader(encoding, groupColumn)),
+      header_(OutlineOfTotals(encoding, groupColumn).header),
       noName_(FromUtf8("（无）", encoding)),
       groupColumn_(ToUtf8(header_[0], encoding)) {}
 

@@ -16,8 +16,9 @@
 namespace quorvane::ledger {
 
 // The header line of the totals, in the table's encoding: the column the rows are grouped by
-// (`groupColumn`, in that encoding), then 算出行数, 带提示行数, 个提合计.
-std::vector<std::string> TotalsHeader(Encoding encoding, std::string_view groupColumn);
+// (`groupColumn`, in that encoding), then 算出行数, 带提示行数, 个提合计; with the header lines
+// that earlier versions wrote.
+TotalsOutline OutlineOfTotals(Encoding encoding, std::string_view groupColumn);
 
 // Bounds of the totals, so that a ledger grouped by a column whose every row differs cannot
 // take memory without end: as many groups as a sheet has rows for (the header and 合计 take

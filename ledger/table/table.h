@@ -87,9 +87,17 @@ inline constexpr std::uint64_t kHeaderSearchRows = 20;
 // any. A format opens the outputs it needs for them (a CSV ledger's totals file); a workbook
 // writes the <dimension> that covers the new columns, and the parts that list its sheets,
 // before the ledger's rows.
+// The totals the run hands Finish, as announced: their first row, and the first rows that
+// earlier versions of the ledger wrote theirs with, by which a format knows totals an earlier
+// run left (a workbook's 汇总 sheet, replaced rather than added to).
+struct TotalsOutline {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> earlierHeaders;
+};
+
 struct LedgerOutputs {
   std::vector<std::string> addedColumns;
-  std::optional<std::vector<std::string>> totalsHeader;
+  std::optional<TotalsOutline> totals;
 };
 
 // What the run makes of a row offered as the header of a ledger.

@@ -66,7 +66,7 @@ class CsvTable final : public Table {
     }
     FindHeader(encoding, header);
     reader_->SetSeparator(separator_);
-    if (announced_.totalsHeader) {
+    if (announced_.totals) {
       // Opened before any row is read, so that a totals file that cannot be replaced (one a
       // spreadsheet holds open) is refused at the start rather than after the whole ledger.
       totals_ = outputs_.TotalsFile();

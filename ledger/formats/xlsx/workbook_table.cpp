@@ -56,7 +56,7 @@ class WorkbookTable final : public Table {
     ledger_ = chosen;
     ledgerPart_ = sheetParts_[chosen];
     PlanColumns(surveys_.at(ledgerPart_));
-    PlanTotals(surveys_.at(ledgerPart_).verdict.outputs.totalsHeader);
+    PlanTotals(surveys_.at(ledgerPart_).verdict.outputs.totals);
     Start(output);
   }
 
@@ -376,8 +376,9 @@ class WorkbookTable final : public Table {
     std::string name;
   };
 
-  // A sheet's first row, for telling an earlier totals sheet of ours.
-  bool StartsWithTotalsHeader(std::size_t sheet, const std::vector<std::string>& totalsHeader) {
+  // A sheet's first row, for telling an earlier totals sheet of ours: one that starts with the
+  // totals' header, or with one that an earlier version wrote.
+  bool StartsWithTotalsHeader(std::size_t sheet, const TotalsOutline& totals) {
     const ZipEntry& part = *sheetParts_[sheet];
     zip_.Open(part);
     DirectSource source(zip_);
@@ -392,10 +393,13 @@ class WorkbookTable final : public Table {
     if (examinedBytes_ > kMaxBytesExamined) {
       TooMuchToExamine();
     }
-    return found && IsTotalsHeader(first, totalsHeader);
+    return found &&
+           (IsTotalsHeader(first, totals.header) ||
+            std::any_of(totals.earlierHeaders.begin(), totals.earlierHeaders.end(),
+                        [&](const auto& header) { return IsTotalsHeader(first, header); }));
   }
 
-  TotalsPlace PlaceTotals(const std::vector<std::string>& totalsHeader) {
+  TotalsPlace PlaceTotals(const TotalsOutline& totals) {
     for (std::size_t n = 1;; ++n) {
       const std::string name = n == 1 ? kTotalsName : kTotalsName + " (" + std::to_string(n) + ")";
       if (sheetNames_.count(name) == 0) {
@@ -406,7 +410,7 @@ class WorkbookTable final : public Table {
       const auto index = static_cast<std::size_t>(found - info_.sheets.begin());
       // Another sheet's part, never the ledger's own (two sheets may point at one part).
       if (index != ledger_ && sheetParts_[index] != nullptr && sheetParts_[index] != ledgerPart_ &&
-          StartsWithTotalsHeader(index, totalsHeader)) {
+          StartsWithTotalsHeader(index, totals)) {
         return {index, name};
       }
     }
@@ -414,12 +418,12 @@ class WorkbookTable final : public Table {
 
   // Where the totals the run announced go, decided before anything is written: the parts that
   // list the sheets come before the ledger's rows in the package, and gain the new sheet.
-  void PlanTotals(const std::optional<std::vector<std::string>>& totalsHeader) {
-    totalsHeader_ = totalsHeader;
-    if (!totalsHeader_) {
+  void PlanTotals(const std::optional<TotalsOutline>& totals) {
+    totalsAnnounced_ = totals.has_value();
+    if (!totals) {
       return;
     }
-    const TotalsPlace place = PlaceTotals(*totalsHeader_);
+    const TotalsPlace place = PlaceTotals(*totals);
     if (place.replace) {
       replacedTotals_ = sheetParts_[*place.replace];
       return;
@@ -477,7 +481,7 @@ class WorkbookTable final : public Table {
   // The parts held back from before the ledger sheet, the entries after it in their order, the
   // totals where they go, a new totals sheet last.
   bool WriteRest(const TotalsTable* totals) {
-    if (totalsHeader_.has_value() != (totals != nullptr)) {
+    if (totalsAnnounced_ != (totals != nullptr)) {
       throw std::logic_error("the totals differ from the ones the header announced");
     }
     if (calcChain_ != nullptr && !splicer_->replacedFormulas().empty() &&
@@ -550,10 +554,9 @@ class WorkbookTable final : public Table {
   std::size_t ledger_ = 0;
   const ZipEntry* ledgerPart_ = nullptr;
   NewColumns columns_;
-  // The totals: their header line as the run announced it (none when there are none), and the
-  // earlier totals sheet they replace or the new part they are written to, with the new texts
-  // of the parts that list the sheets.
-  std::optional<std::vector<std::string>> totalsHeader_;
+  // The totals: whether the run announced them, and the earlier totals sheet they replace or
+  // the new part they are written to, with the new texts of the parts that list the sheets.
+  bool totalsAnnounced_ = false;
   const ZipEntry* replacedTotals_ = nullptr;
   bool replacedBeforeLedger_ = false;
   std::optional<ZipEntry> addedTotals_;

@@ -184,10 +184,13 @@ std::unique_ptr<ledger::Table> OpenTestWorkbook(ledger::ByteSource& source, ledg
 }
 
 RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string>& sheet,
-                       const ledger::TotalsTable* totals, const Rule& rule, std::size_t piece) {
+                       const ledger::TotalsTable* totals, const Rule& rule, std::size_t piece,
+                       const ledger::HeaderTest* header) {
   MemorySource source(input, piece);
   MemorySink sink;
-  const ledger::HeaderTest& headerTest = totals ? GroupedBySalesLevel() : TheLedgersHeaderTest();
+  const ledger::HeaderTest& headerTest = header != nullptr ? *header
+                                         : totals          ? GroupedBySalesLevel()
+                                                           : TheLedgersHeaderTest();
   const auto table = OpenTestWorkbook(source, sink, sheet, headerTest);
   RunOutcome outcome;
   outcome.description = ledger::DescriptionText(table->Description());

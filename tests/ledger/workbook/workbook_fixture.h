@@ -84,11 +84,12 @@ struct RunOutcome {
 // with 个提 and 提示 where it lacks them, every later row written with the cells that `rule`
 // gives for it, blank rows included (by default: blank rows are kept, and 个提 is the 单价 cell
 // when it is a number cell, else 提示 says why), and
-// Finish with `totals` (grouped by 销售类型 when given). Throws what the table throws.
+// Finish with `totals` (grouped by 销售类型 when given, or as `header` announces them). Throws
+// what the table throws.
 using Rule = std::function<std::vector<std::pair<std::string, bool>>(const ledger::TableRow&,
                                                                      std::size_t priceColumn)>;
 RunOutcome RunWorkbook(const std::string& input, const std::optional<std::string>& sheet = {},
                        const ledger::TotalsTable* totals = nullptr, const Rule& rule = nullptr,
-                       std::size_t piece = 1 << 20);
+                       std::size_t piece = 1 << 20, const ledger::HeaderTest* header = nullptr);
 
 }  // namespace quorvane::testing

@@ -252,6 +252,49 @@ TEST(WorkbookWriting, AddsTheTotalsAsASheetAfterTheLedger) {
             std::string::npos);
 }
 
+// Totals with a column more than an earlier version wrote: the earlier version's 汇总 sheet is
+// still known as the ledger's own by the header it was written with, and replaced in place.
+TEST(WorkbookWriting, ReplacesTheTotalsThatAnEarlierVersionWrote) {
+  class WiderTotals final : public ledger::HeaderTest {
+   public:
+    ledger::HeaderVerdict Examine(const ledger::TableRow& row,
+                                  ledger::Encoding encoding) const override {
+      ledger::HeaderVerdict verdict = GroupedBySalesLevel().Examine(row, encoding);
+      if (verdict.outputs.totals) {
+        ledger::TotalsOutline& totals = *verdict.outputs.totals;
+        totals.earlierHeaders = {totals.header};
+        totals.header.push_back("平均个提");
+      }
+      return verdict;
+    }
+  };
+  ListedTotals earlier;
+  earlier.rows = {{{0, "销售类型", false},
+                   {1, "算出行数", false},
+                   {2, "带提示行数", false},
+                   {3, "个提合计", false}},
+                  {{0, "S1", false}, {1, "1", true}, {2, "0", true}, {3, "314.16", true}}};
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")}};
+  const RunOutcome first = RunWorkbook(MakeWorkbook(layout), {}, &earlier);
+  const auto firstEntries = ReadZip(first.output);
+
+  ListedTotals wider = earlier;
+  wider.rows[0].push_back({4, "平均个提", false});
+  wider.rows[1].push_back({4, "314.16", true});
+  const WiderTotals header;
+  const RunOutcome second = RunWorkbook(first.output, {}, &wider, nullptr, 1 << 20, &header);
+  const auto secondEntries = ReadZip(second.output);
+  ASSERT_EQ(secondEntries.size(), firstEntries.size());
+  for (std::size_t i = 0; i < firstEntries.size(); ++i) {
+    EXPECT_EQ(secondEntries[i].name, firstEntries[i].name);
+  }
+  EXPECT_EQ(FindEntry(secondEntries, "xl/workbook.xml")->content,
+            FindEntry(firstEntries, "xl/workbook.xml")->content);
+  EXPECT_NE(FindEntry(secondEntries, "xl/worksheets/sheet2.xml")->content.find("平均个提"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvane::testing
 
