@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ledger/files/file_io.h"
+#include "tests/ledger/command_streams.h"
 #include "tests/ledger/folder_test.h"
 #include "tests/ledger/pipe_reader.h"
 
@@ -28,15 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CapturedConsole final : public Console {
- public:
-  void Write(std::string_view utf8) override { errors += utf8; }
-  void Print(std::string_view utf8) override { printed += utf8; }
-  bool IsInteractive() const override { return false; }
-  std::string errors;
-  std::string printed;
-};
-
 const std::string kLedger =
     "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量\r\n"
     "2026-11-02,正规,商超,S1,新客户,10,100\r\n";
@@ -44,82 +36,6 @@ const std::string kLedgerOutput =
     "\xEF\xBB\xBF日期,平台类型,短信类型,销售类型,客户类型,单价,数量,个提,提示,明细\r\n"
     "2026-11-02,正规,商超,S1,新客户,10,100,299.16,,"
     "正规·商超·S1-S3·新客户：(10 - 0.028) × 100 × 0.3 = 299.16\r\n";
-
-// Standard input read from a file while the object lives.
-class StandardInputFrom {
- public:
-  explicit StandardInputFrom(const fs::path& path) {
-#ifdef _WIN32
-    saved_ = GetStdHandle(STD_INPUT_HANDLE);
-    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, 0, nullptr);
-    SetStdHandle(STD_INPUT_HANDLE, file_);
-#else
-    saved_ = dup(STDIN_FILENO);
-    const int file = open(path.c_str(), O_RDONLY);
-    dup2(file, STDIN_FILENO);
-    close(file);
-#endif
-  }
-  StandardInputFrom(const StandardInputFrom&) = delete;
-  StandardInputFrom& operator=(const StandardInputFrom&) = delete;
-  ~StandardInputFrom() {
-#ifdef _WIN32
-    SetStdHandle(STD_INPUT_HANDLE, saved_);
-    CloseHandle(file_);
-#else
-    dup2(saved_, STDIN_FILENO);
-    close(saved_);
-#endif
-  }
-
- private:
-#ifdef _WIN32
-  HANDLE saved_;
-  HANDLE file_;
-#else
-  int saved_;
-#endif
-};
-
-// Standard output appended to a file while the object lives, as `>> file` opens it.
-class StandardOutputTo {
- public:
-  explicit StandardOutputTo(const fs::path& path) {
-#ifdef _WIN32
-    saved_ = GetStdHandle(STD_OUTPUT_HANDLE);
-    file_ = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_ALWAYS, 0, nullptr);
-    SetStdHandle(STD_OUTPUT_HANDLE, file_);
-#else
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(file, STDOUT_FILENO);
-    close(file);
-#endif
-  }
-  StandardOutputTo(const StandardOutputTo&) = delete;
-  StandardOutputTo& operator=(const StandardOutputTo&) = delete;
-  ~StandardOutputTo() {
-#ifdef _WIN32
-    SetStdHandle(STD_OUTPUT_HANDLE, saved_);
-    CloseHandle(file_);
-#else
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-#endif
-  }
-
- private:
-#ifdef _WIN32
-  HANDLE saved_;
-  HANDLE file_;
-#else
-  int saved_;
-#endif
-};
 
 // A ledger with enough rows for several megabytes of output, then a quote never closed.
 std::string LedgerThatFailsLate() {
@@ -257,7 +173,7 @@ TEST_F(LedgerCommandTest, StandardInputAndOutputAreForCsv) {
   const std::string workbook("PK\x03\x04 rest of a package", 25);
   WriteFile(File("台账.xlsx"), workbook);
   {
-    const StandardInputFrom standardInput(File("台账.xlsx"));
+    const RedirectedStream standardInput(RedirectedStream::kInput, File("台账.xlsx"));
     EXPECT_EQ(Run({"-", "-o", Utf8FromPath(File("结果.xlsx"))}), kNothingWritten);
     EXPECT_NE(console_.errors.find("工作簿不能从标准输入读取"), std::string::npos)
         << console_.errors;
@@ -269,7 +185,7 @@ TEST_F(LedgerCommandTest, StandardInputAndOutputAreForCsv) {
   WriteFile(File("台账.csv"),
             "销售员,平台类型,短信类型,销售类型,客户类型,单价,数量\r\n林子墨,正规,商超,S1,新客户,10,"
             "100\r\n");
-  const StandardOutputTo standardOutput(File("标准输出.csv"));
+  const RedirectedStream standardOutput(RedirectedStream::kOutput, File("标准输出.csv"));
   EXPECT_EQ(Run({Utf8FromPath(File("台账.csv")), "-o", "-"}), kAllRowsComputed);
   EXPECT_NE(console_.errors.find("按“销售员”汇总 1 组，个提合计 299.16（没有写出汇总"),
             std::string::npos)
@@ -287,7 +203,7 @@ TEST_F(LedgerCommandTest, TheInputIsNeverTheOutput) {
   }
   {
     // Standard input redirected from the ledger, and the ledger named as the output.
-    const StandardInputFrom standardInput(File("台账.csv"));
+    const RedirectedStream standardInput(RedirectedStream::kInput, File("台账.csv"));
     EXPECT_EQ(Run({"-", "-o", input}), kNothingWritten);
     EXPECT_EQ(ReadFile(File("台账.csv")), kLedger);
   }
@@ -300,7 +216,7 @@ TEST_F(LedgerCommandTest, TheInputIsNeverTheOutput) {
   {
     // Standard output appending to the ledger, `-o - >> 台账.csv`: the ledger would grow for as
     // long as it is read.
-    const StandardOutputTo standardOutput(File("台账.csv"));
+    const RedirectedStream standardOutput(RedirectedStream::kOutput, File("台账.csv"));
     EXPECT_EQ(Run({input, "-o", "-"}), kNothingWritten);
     EXPECT_NE(console_.errors.find("标准输出就是输入文件本身"), std::string::npos)
         << console_.errors;
@@ -352,7 +268,7 @@ TEST_F(LedgerCommandTest, RowsAlreadyWrittenDirectlyMakeTheOutputIncomplete) {
   WriteFile(File("晚.csv"), LedgerThatFailsLate());
   WriteFile(File("早.csv"), kLedger + "2026-11-03,正规,\"商超,S1,新客户,10,100\r\n");
   {
-    const StandardOutputTo standardOutput(File("标准输出.csv"));
+    const RedirectedStream standardOutput(RedirectedStream::kOutput, File("标准输出.csv"));
     // Rows went out before the error: they cannot be taken back.
     EXPECT_EQ(Run({Utf8FromPath(File("晚.csv")), "-o", "-"}), kNothingWritten);
     EXPECT_EQ(console_.errors.rfind("输出不完整：", 0), 0u) << console_.errors;
@@ -464,7 +380,7 @@ TEST_F(LedgerCommandTest, SpecialFilesAndLinksAreWrittenWhereTheyLead) {
   fs::create_symlink("/proc/self/fd/1", File("标准输出链接"));
   WriteFile(File("标准输出.csv"), "earlier\n");
   {
-    const StandardOutputTo standardOutput(File("标准输出.csv"));
+    const RedirectedStream standardOutput(RedirectedStream::kOutput, File("标准输出.csv"));
     run(File("标准输出链接"));
   }
   EXPECT_TRUE(fs::is_symlink(File("标准输出链接")));

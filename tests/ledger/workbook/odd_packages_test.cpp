@@ -178,33 +178,13 @@ std::string Number(const std::string& reference, const std::string& value) {
 
 // A sale under 正规·商超·S1-S3·新客户 in row `row`, columns A-F, then `more` cells.
 std::string Sale(int row, const std::string& price = "10", const std::string& more = "") {
-  const std::string n = std::to_string(row);
-  return "<row r=\"" + n + "\">" + Inline("A" + n, "正规") + Inline("B" + n, "商超") +
-         Inline("C" + n, "S1") + Inline("D" + n, "新客户") + Number("E" + n, price) +
-         Number("F" + n, "100") + more + "</row>";
+  return DataRow(row, price, "100", more);
 }
 
 std::string WindowResult(const std::string& price, const std::string& quantity = "100") {
   TableForm form("5713", Inputs(price, quantity));
   OnCalculateClicked(form);
   return form.Text(Control::编辑框4);
-}
-
-std::vector<FixtureEntry> Entries(const std::string& sheet,
-                                  const std::vector<std::string>& sharedStrings = {}) {
-  WorkbookLayout layout;
-  layout.sheets = {{"台账", sheet}};
-  layout.sharedStrings = sharedStrings;
-  return WorkbookEntries(layout);
-}
-
-FixtureEntry& PartOf(std::vector<FixtureEntry>& entries, const std::string& name) {
-  for (FixtureEntry& entry : entries) {
-    if (entry.name == name) {
-      return entry;
-    }
-  }
-  throw std::logic_error("no part " + name);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -272,7 +252,7 @@ std::vector<Row> Table() {
   for (const std::string prefix : {"r", "ns", "relationships"}) {
     rows.push_back({"the relationships prefix “" + prefix + "” declared on each sheet",
                     [prefix] {
-                      auto entries = Entries(SheetWithSalespeople());
+                      auto entries = LedgerEntries(SheetWithSalespeople());
                       PartOf(entries, "xl/workbook.xml").content = WorkbookPart(
                           "<workbook xmlns=\"" + kMain + "\"><sheets>", "</sheets></workbook>",
                           "<sheet xmlns:" + prefix + "=\"" + kRelationships +
@@ -283,7 +263,7 @@ std::vector<Row> Table() {
   }
   rows.push_back({"a prefixed main namespace declared on each sheet",
                   [] {
-                    auto entries = Entries(SheetWithSalespeople());
+                    auto entries = LedgerEntries(SheetWithSalespeople());
                     PartOf(entries, "xl/workbook.xml").content = WorkbookPart(
                         "<x:workbook xmlns:x=\"" + kMain + "\"><x:sheets>",
                         "</x:sheets></x:workbook>",
@@ -298,14 +278,14 @@ std::vector<Row> Table() {
                   [] {
                     const std::string sale =
                         Replaced(Sale(2), Inline("C2", "S1"), Inline("C2", "S_xFFFF_"));
-                    return MakeZip(Entries(SheetXml(HeaderRow(1) + sale, "A1:F2")));
+                    return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + sale, "A1:F2")));
                   },
                   "",
                   [](const Outcome& o) {
                     EXPECT_EQ(o.Value("H2"), "销售类型无法识别：S_xFFFF_") << o.Cell("H2");
                   }});
   rows.push_back({"a salesperson named with U+FFFE in the totals",
-                  [] { return MakeZip(Entries(SheetWithSalespeople("张_xFFFE_伟"))); }, "",
+                  [] { return MakeZip(LedgerEntries(SheetWithSalespeople("张_xFFFE_伟"))); }, "",
                   [](const Outcome& o) {
                     EXPECT_NE(o.Part("xl/worksheets/sheet2.xml").find(">张_xFFFE_伟<"),
                               std::string::npos);
@@ -314,14 +294,14 @@ std::vector<Row> Table() {
   // A cell that is not ours is never covered.
   rows.push_back({"a note beyond a dimension that understates the sheet",
                   [] {
-                    return MakeZip(Entries(SheetXml(
+                    return MakeZip(LedgerEntries(SheetXml(
                         HeaderRow(1) + Sale(2, "10", Inline("G2", "备忘：勿删")), "A1:F2")));
                   },
                   "G2"});
   rows.push_back(
       {"a cell above the header beyond the dimension",
        [] {
-         return MakeZip(Entries(SheetXml(
+         return MakeZip(LedgerEntries(SheetXml(
              "<row r=\"1\">" + Inline("J1", "核对") + "</row>" + HeaderRow(2) + Sale(3), "A1:F3")));
        },
        "",
@@ -330,19 +310,19 @@ std::vector<Row> Table() {
          EXPECT_EQ(o.Value("K3"), WindowResult("10"));
          EXPECT_EQ(o.Value("J1"), "核对");
        }});
-  rows.push_back(
-      {"an empty styled cell where a new column goes",
-       [] {
-         return MakeZip(
-             Entries(SheetXml(HeaderRow(1) + Sale(2, "10", "<c r=\"G2\" s=\"2\"/>"), "A1:F2")));
-       },
-       "",
-       [](const Outcome& o) {
-         EXPECT_EQ(o.Cell("G2"), "<c r=\"G2\" s=\"2\"><v>" + WindowResult("10") + "</v></c>");
-       }});
+  rows.push_back({"an empty styled cell where a new column goes",
+                  [] {
+                    return MakeZip(LedgerEntries(
+                        SheetXml(HeaderRow(1) + Sale(2, "10", "<c r=\"G2\" s=\"2\"/>"), "A1:F2")));
+                  },
+                  "",
+                  [](const Outcome& o) {
+                    EXPECT_EQ(o.Cell("G2"),
+                              "<c r=\"G2\" s=\"2\"><v>" + WindowResult("10") + "</v></c>");
+                  }});
   rows.push_back({"a merged range over a new column below the header",
                   [] {
-                    return MakeZip(Entries(SheetXml(
+                    return MakeZip(LedgerEntries(SheetXml(
                         HeaderRow(1) + Sale(2), "A1:F2",
                         "<mergeCells count=\"1\"><mergeCell ref=\"G2:H2\"/></mergeCells>")));
                   },
@@ -350,7 +330,7 @@ std::vector<Row> Table() {
   rows.push_back(
       {"a sheet that uses the last column",
        [] {
-         return MakeZip(Entries(
+         return MakeZip(LedgerEntries(
              SheetXml(Replaced(HeaderRow(1), "</row>", Inline("XFD1", "备注") + "</row>") + Sale(2),
                       "A1:XFD2")));
        },
@@ -361,13 +341,13 @@ std::vector<Row> Table() {
                   [] {
                     std::string sale = Sale(5);
                     sale = Replaced(sale, "<row r=\"5\">", "<row r=\"2\">");
-                    return MakeZip(Entries(SheetXml(HeaderRow(1) + sale, "A1:F5")));
+                    return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + sale, "A1:F5")));
                   },
                   "A5"});
   rows.push_back({"rows without a number whose cells carry references",
                   [] {
                     std::string sale = Replaced(Sale(5), "<row r=\"5\">", "<row>");
-                    return MakeZip(Entries(SheetXml(HeaderRow(1) + sale, "A1:F5")));
+                    return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + sale, "A1:F5")));
                   },
                   "",
                   [](const Outcome& o) {
@@ -383,7 +363,7 @@ std::vector<Row> Table() {
     sheetRows += Sale(3, "10", "<c r=\"G3\"><f t=\"shared\" si=\"0\"/><v>1000</v></c>");
     sheetRows += fourth;
     sheetRows += Sale(5, "10", "<c r=\"G5\"><f t=\"shared\" si=\"0\"/><v>1000</v></c>");
-    auto entries = Entries(SheetXml(sheetRows, "A1:G5"));
+    auto entries = LedgerEntries(SheetXml(sheetRows, "A1:G5"));
     entries.push_back(
         {.name = "xl/calcChain.xml",
          .content = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<calcChain "
@@ -431,7 +411,7 @@ std::vector<Row> Table() {
                                       "<v>1000</v></c><c r=\"H2\"><f t=\"shared\" si=\"0\"/>"
                                       "<v>1000</v></c>");
                     sheetRows += Sale(3);
-                    return MakeZip(Entries(SheetXml(sheetRows, "A1:H3")));
+                    return MakeZip(LedgerEntries(SheetXml(sheetRows, "A1:H3")));
                   },
                   "H2"});
   rows.push_back(
@@ -442,7 +422,7 @@ std::vector<Row> Table() {
          sheetRows +=
              Sale(2, "10",
                   "<c r=\"G2\"><f>E2*F2</f><v>1000</v></c><c r=\"H2\"><f>G2*2</f><v>2000</v></c>");
-         auto entries = Entries(SheetXml(sheetRows, "A1:H2"));
+         auto entries = LedgerEntries(SheetXml(sheetRows, "A1:H2"));
          entries.insert(entries.begin() + 2,
                         {.name = "xl/calcChain.xml",
                          .content = "<calcChain xmlns=\"" + kMain +
@@ -470,7 +450,7 @@ std::vector<Row> Table() {
 
   // Results that the file itself calls placeholders.
   const auto recalculated = [](const std::string& sheet) {
-    auto entries = Entries(sheet);
+    auto entries = LedgerEntries(sheet);
     FixtureEntry& workbook = PartOf(entries, "xl/workbook.xml");
     workbook.content = Replaced(workbook.content, "<calcPr calcId=\"191029\"/>",
                                 "<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>");
@@ -517,7 +497,7 @@ std::vector<Row> Table() {
     rows.push_back(
         {"a number cell that holds " + stored,
          [stored] {
-           return MakeZip(Entries(
+           return MakeZip(LedgerEntries(
                SheetXml(HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"), Number("E2", stored)),
                         "A1:F2")));
          },
@@ -529,7 +509,7 @@ std::vector<Row> Table() {
   }
   rows.push_back({"an inline-string cell with only a <v>",
                   [] {
-                    return MakeZip(Entries(SheetXml(
+                    return MakeZip(LedgerEntries(SheetXml(
                         HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"),
                                                 "<c r=\"E2\" t=\"inlineStr\"><v>10</v></c>"),
                         "A1:F2")));
@@ -537,8 +517,8 @@ std::vector<Row> Table() {
                   "", [](const Outcome& o) { EXPECT_EQ(o.Value("H2"), "单价是空的"); }});
   const auto damagedCell = [](const std::string& cell) {
     return [cell] {
-      return MakeZip(
-          Entries(SheetXml(HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"), cell), "A1:F2")));
+      return MakeZip(LedgerEntries(
+          SheetXml(HeaderRow(1) + Replaced(Sale(2), Number("E2", "10"), cell), "A1:F2")));
     };
   };
   rows.push_back({"two values in one cell", damagedCell("<c r=\"E2\"><v>1</v><v>2</v></c>"),
@@ -550,7 +530,7 @@ std::vector<Row> Table() {
   rows.push_back(
       {"an empty shared-string cell, as WPS and Apache POI write them",
        [] {
-         return MakeZip(Entries(
+         return MakeZip(LedgerEntries(
              SheetXml(
                  HeaderRow(1, {"备注", "核对"}) +
                      Sale(2, "10", "<c r=\"G2\" s=\"1\" t=\"s\"/><c r=\"H2\" t=\"s\"><v/></c>"),
@@ -562,7 +542,7 @@ std::vector<Row> Table() {
   // Damage a zip tool reports.
   rows.push_back({"a byte of the styles part changed (its CRC does not match)",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                     PartOf(entries, "xl/styles.xml").deflate = false;
                     std::string package = MakeZip(entries);
                     const std::size_t at = package.find("formatCode=\"0.00\"");
@@ -572,7 +552,7 @@ std::vector<Row> Table() {
                   "校验和"});
   rows.push_back({"every entry in ZIP64 form, as NPOI writes them",
                   [] {
-                    auto entries = Entries(SheetWithSalespeople(), {"<t>甲</t>"});
+                    auto entries = LedgerEntries(SheetWithSalespeople(), {"<t>甲</t>"});
                     for (FixtureEntry& entry : entries) {
                       entry.zip64 = true;
                     }
@@ -587,7 +567,8 @@ std::vector<Row> Table() {
   // Bounds: every count and size that an adversary could blow up.
   rows.push_back({"17 million empty shared strings",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
+                    auto entries =
+                        LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
                     PartOf(entries, "xl/sharedStrings.xml").packed = RepeatedPart(
                         "<sst xmlns=\"" + kMain + "\">", "<si/>", 17'000'000, "</sst>");
                     return MakeZip(entries);
@@ -595,7 +576,8 @@ std::vector<Row> Table() {
                   "共享文字表）超过了 48 MiB"});
   rows.push_back({"70 MB of shared-string text packed small",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
+                    auto entries =
+                        LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"), {"<t/>"});
                     PartOf(entries, "xl/sharedStrings.xml").packed = RepeatedPart(
                         "<sst xmlns=\"" + kMain + "\">",
                         "<si><t>" + std::string(1000, 'x') + "</t></si>", 70'000, "</sst>");
@@ -604,7 +586,7 @@ std::vector<Row> Table() {
                   "共享文字表）超过了 48 MiB"});
   rows.push_back({"elements nested deeper than any sheet's",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                     PartOf(entries, kSheetPart).packed = RepeatedPart(
                         "<worksheet xmlns=\"" + kMain + "\">", "<extLst>", 20'000'000, "");
                     return MakeZip(entries);
@@ -612,7 +594,7 @@ std::vector<Row> Table() {
                   "嵌套超过了 256 层"});
   rows.push_back({"one tag longer than 8 MiB",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                     PartOf(entries, kSheetPart).packed = RepeatedPart(
                         "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\" x=\"", "a",
                         9u << 20, "\"/></sheetData></worksheet>");
@@ -626,7 +608,7 @@ std::vector<Row> Table() {
                       tail += "<q" + std::to_string(i) + "/>";
                     }
                     tail += "</extLst>";
-                    return MakeZip(Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
+                    return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
                   },
                   "读下来要用超过 32 MiB 的内存"});
   rows.push_back({"namespace declarations past a megabyte in scope",
@@ -642,12 +624,12 @@ std::vector<Row> Table() {
                     for (int level = 3; level >= 0; --level) {
                       tail += "</e" + std::to_string(level) + ">";
                     }
-                    return MakeZip(Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
+                    return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
                   },
                   "读下来要用超过 1 MiB 的内存"});
   rows.push_back({"65,535 entries, one more than the directory may hold",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                     while (entries.size() < 65'535) {
                       entries.push_back({.name = "f/" + std::to_string(entries.size()),
                                          .content = "",
@@ -660,7 +642,7 @@ std::vector<Row> Table() {
   // room for the totals sheet, rather than an output the ledger would refuse.
   rows.push_back({"as many entries as a package may have, and the totals sheet",
                   [] {
-                    auto entries = Entries(SheetWithSalespeople());
+                    auto entries = LedgerEntries(SheetWithSalespeople());
                     while (entries.size() < 65'534) {
                       entries.push_back({.name = "xl/media/" + std::to_string(entries.size()),
                                          .content = "",
@@ -677,7 +659,7 @@ std::vector<Row> Table() {
         std::pair{"an entry named as a part and a NUL", "xl/workbook.xml\0old"s}}) {
     rows.push_back({what,
                     [name] {
-                      auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                      auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                       entries.push_back({.name = name, .content = "", .deflate = false});
                       return MakeZip(entries);
                     },
@@ -687,24 +669,24 @@ std::vector<Row> Table() {
   // another is as long as it is.
   rows.push_back({"a tag a kilobyte past 8 MiB after the rows",
                   [] {
-                    return MakeZip(Entries(
+                    return MakeZip(LedgerEntries(
                         SheetXml(HeaderRow(1) + Sale(2), "A1:F2",
                                  "<extLst x=\"" + std::string((8u << 20) + 1024, 'a') + "\"/>")));
                   },
                   "超过 8 MiB 的标记"});
-  rows.push_back({"a row longer than 8 MiB",
-                  [] {
-                    std::string cells;
-                    for (int column = 6; column < 6 + 9000; ++column) {
-                      cells +=
-                          "<c t=\"inlineStr\"><is><t>" + std::string(1024, 'x') + "</t></is></c>";
-                    }
-                    return MakeZip(Entries(SheetXml(HeaderRow(1) + Sale(2, "10", cells), "A1:F2")));
-                  },
-                  "第 2 行超过了 8 MiB"});
+  rows.push_back(
+      {"a row longer than 8 MiB",
+       [] {
+         std::string cells;
+         for (int column = 6; column < 6 + 9000; ++column) {
+           cells += "<c t=\"inlineStr\"><is><t>" + std::string(1024, 'x') + "</t></is></c>";
+         }
+         return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + Sale(2, "10", cells), "A1:F2")));
+       },
+       "第 2 行超过了 8 MiB"});
   rows.push_back({"a zip directory larger than any workbook's",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                     for (int i = 0; i < 140; ++i) {
                       entries.push_back({.name = std::to_string(i) + std::string(60'000, 'x'),
                                          .content = "",
@@ -726,7 +708,7 @@ std::vector<Row> Table() {
   // What follows the rows is streamed like the rows: no false refusal.
   rows.push_back({"700,000 hyperlinks after the rows",
                   [] {
-                    auto entries = Entries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
+                    auto entries = LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2"));
                     const std::string sheet = SheetXml(HeaderRow(1) + Sale(2), "A1:F2");
                     const std::size_t tail = sheet.find("</worksheet>");
                     PartOf(entries, kSheetPart).packed = RepeatedPart(
@@ -766,7 +748,7 @@ std::vector<Row> Table() {
   rows.push_back(
       {"a row past the last row of a sheet",
        [] {
-         return MakeZip(Entries(SheetXml(
+         return MakeZip(LedgerEntries(SheetXml(
              HeaderRow(1) + Replaced(Sale(2), "<row r=\"2\">", "<row r=\"1048577\">"), "A1:F2")));
        },
        "第 1,048,577 行超出了工作表的 1,048,576 行"});

@@ -16,24 +16,12 @@ const std::string kSheet = "xl/worksheets/sheet1.xml";
 
 std::vector<FixtureEntry> Ledger(
     const std::string& sheet = SheetXml(HeaderRow(1) + DataRow(2, "10"), "A1:F2")) {
-  WorkbookLayout layout;
-  layout.sheets = {{"台账", sheet}};
-  layout.sharedStrings = {"<t>备注</t>"};
-  return WorkbookEntries(layout);
-}
-
-FixtureEntry& Part(std::vector<FixtureEntry>& entries, const std::string& name) {
-  for (FixtureEntry& entry : entries) {
-    if (entry.name == name) {
-      return entry;
-    }
-  }
-  throw std::logic_error("no part " + name);
+  return LedgerEntries(sheet, {"<t>备注</t>"});
 }
 
 std::vector<FixtureEntry> WithPart(const std::string& name, const std::string& content) {
   std::vector<FixtureEntry> entries = Ledger();
-  Part(entries, name).content = content;
+  PartOf(entries, name).content = content;
   return entries;
 }
 
@@ -126,7 +114,7 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
       {"a word-processing document",
        [&] {
          std::vector<FixtureEntry> entries = Ledger();
-         Part(entries, "xl/workbook.xml").content =
+         PartOf(entries, "xl/workbook.xml").content =
              "<document xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
          return MakeZip(entries);
        },
@@ -134,7 +122,7 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
       {"a sheet whose part is the workbook part",
        [&] {
          std::vector<FixtureEntry> entries = Ledger();
-         std::string& relationships = Part(entries, "xl/_rels/workbook.xml.rels").content;
+         std::string& relationships = PartOf(entries, "xl/_rels/workbook.xml.rels").content;
          relationships.replace(relationships.find("worksheets/sheet1.xml"), 21, "workbook.xml");
          return MakeZip(entries);
        },
@@ -171,7 +159,7 @@ TEST(WorkbookRefusal, RefusesADamagedSheetDuringTheRun) {
     const char* message;
   };
   std::vector<FixtureEntry> stored = Ledger(SheetXml(rows));
-  Part(stored, kSheet).deflate = false;
+  PartOf(stored, kSheet).deflate = false;
   std::string changed = MakeZip(stored);
   changed[changed.rfind("workbookViewId=\"0\"") + 16] = '1';
   const std::vector<Case> cases = {
@@ -248,7 +236,7 @@ TEST(WorkbookRefusal, CarriesAnInputOrOutputErrorBackToTheRun) {
   }
   // The sheet stored without compression, so that its middle is a known place in the file.
   std::vector<FixtureEntry> entries = Ledger(SheetXml(rows));
-  Part(entries, kSheet).deflate = false;
+  PartOf(entries, kSheet).deflate = false;
   const std::string package = MakeZip(entries);
   const std::size_t middleOfSheet = package.find("<row r=\"10000\"");
   const auto run = [](ledger::ByteSource& source, ledger::ByteSink& sink) {

@@ -29,6 +29,23 @@ std::string ColumnName(std::size_t column) {
 
 }  // namespace
 
+std::vector<FixtureEntry> LedgerEntries(const std::string& sheet,
+                                        const std::vector<std::string>& sharedStrings) {
+  WorkbookLayout layout;
+  layout.sheets = {{"台账", sheet}};
+  layout.sharedStrings = sharedStrings;
+  return WorkbookEntries(layout);
+}
+
+FixtureEntry& PartOf(std::vector<FixtureEntry>& entries, const std::string& name) {
+  for (FixtureEntry& entry : entries) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  throw std::logic_error("no part " + name);
+}
+
 std::vector<FixtureEntry> WorkbookEntries(const WorkbookLayout& layout) {
   std::string types =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -158,11 +175,12 @@ std::string HeaderRow(int row, const std::vector<std::string>& extra) {
   return xml + "</row>";
 }
 
-std::string DataRow(int row, const std::string& price, const std::string& quantity) {
+std::string DataRow(int row, const std::string& price, const std::string& quantity,
+                    const std::string& more) {
   const std::string n = std::to_string(row);
   return "<row r=\"" + n + "\">" + InlineCell("A" + n, "正规") + InlineCell("B" + n, "商超") +
          InlineCell("C" + n, "S1") + InlineCell("D" + n, "新客户") + "<c r=\"E" + n + "\"><v>" +
-         price + "</v></c><c r=\"F" + n + "\"><v>" + quantity + "</v></c></row>";
+         price + "</v></c><c r=\"F" + n + "\"><v>" + quantity + "</v></c>" + more + "</row>";
 }
 
 const ledger::HeaderTest& TheLedgersHeaderTest() {

@@ -32,6 +32,11 @@ struct WorkbookLayout {
 };
 std::vector<FixtureEntry> WorkbookEntries(const WorkbookLayout& layout);
 std::string MakeWorkbook(const WorkbookLayout& layout);
+// The entries of a workbook of one sheet, 台账; and one of its parts by name (std::logic_error
+// when there is none).
+std::vector<FixtureEntry> LedgerEntries(const std::string& sheet,
+                                        const std::vector<std::string>& sharedStrings = {});
+FixtureEntry& PartOf(std::vector<FixtureEntry>& entries, const std::string& name);
 
 // A worksheet part: the dimension (none when empty), then <sheetData> with `rows`, then `tail`
 // (merged cells, filters, …).
@@ -40,9 +45,10 @@ std::string SheetXml(const std::string& rows, const std::string& dimension = "A1
 
 // The header of the ledger's columns as inline-string cells in row `row` from column A, and a
 // data row of number and text cells (platform, message type, level, customer as text; price and
-// quantity as numbers).
+// quantity as numbers), then the cells `more`.
 std::string HeaderRow(int row, const std::vector<std::string>& extra = {});
-std::string DataRow(int row, const std::string& price, const std::string& quantity = "100");
+std::string DataRow(int row, const std::string& price, const std::string& quantity = "100",
+                    const std::string& more = "");
 
 // The run's own header test (ledger/columns.h); and the same for a run that groups its totals by
 // 销售类型, whose totals' header line is 销售类型, 算出行数, 带提示行数, 个提合计.
