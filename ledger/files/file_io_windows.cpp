@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ledger/files/file_io.h"
-#include "ui/text_encoding.h"
+#include "wintext/text_encoding.h"
 
 namespace quorvane::ledger {
 namespace {
@@ -67,7 +67,7 @@ class TemporaryFilesLocked {
 };
 
 std::string Utf8FromWide(std::wstring_view wide) {
-  return ui::CodePageFromWide(CP_UTF8, wide);
+  return wintext::CodePageFromWide(CP_UTF8, wide);
 }
 
 enum class Subject { kInput, kOutput };
@@ -273,7 +273,7 @@ std::optional<BY_HANDLE_FILE_INFORMATION> Identity(HANDLE file) {
 }  // namespace
 
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
-  return std::filesystem::path(ui::WideFromCodePage(CP_UTF8, utf8));
+  return std::filesystem::path(wintext::WideFromCodePage(CP_UTF8, utf8));
 }
 
 std::string Utf8FromPath(const std::filesystem::path& path) {
