@@ -12,6 +12,7 @@
 
 #include "ledger/cli/command.h"
 #include "ledger/files/file_io.h"
+#include "ledger/run/messages.h"
 #include "wintext/text_encoding.h"
 
 namespace {
