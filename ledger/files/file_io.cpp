@@ -168,17 +168,13 @@ OutputFile::OutputFile(const std::filesystem::path& path) : name_(Utf8FromPath(p
 
 void OutputFile::Open(const std::filesystem::path& path) {
   os::Path current;
-  if (const os::Error error = os::FullPath(path, current)) {
-    Fail(error);
-  }
+  Check(os::FullPath(path, current));
   // Follows the links one at a time, as opening would, to learn what the output finally is.
   for (int links = 0;; ++links) {
     if (const std::optional<os::Handle> own = os::OwnStream(current)) {
       // Opened anew it would start over, no longer appending: the stream itself instead.
       os::FileStatus status;
-      if (const os::Error error = os::Status(*own, status)) {
-        Fail(error);
-      }
+      Check(os::Status(*own, status));
       handle_ = destination_ = *own;
       direct_ = true;
       return;
@@ -195,9 +191,7 @@ void OutputFile::Open(const std::filesystem::path& path) {
         Fail({Errc::kTooManyLinks});
       }
       os::Path target;
-      if (const os::Error error = os::ReadLink(current, target)) {
-        Fail(error);
-      }
+      Check(os::ReadLink(current, target));
       current = target.is_absolute() ? target : current.parent_path() / target;
       continue;
     }
@@ -206,9 +200,7 @@ void OutputFile::Open(const std::filesystem::path& path) {
     }
     if (status.type == os::FileType::kSpecial) {
       // A device, a FIFO, a pipe: written as it is. A rename would put a file in its place.
-      if (const os::Error error = os::Open({}, current, os::Mode::kWrite, handle_)) {
-        Fail(error);
-      }
+      Check(os::Open({}, current, os::Mode::kWrite, handle_));
       destination_ = handle_;
       ownsDestination_ = true;
       direct_ = true;
@@ -232,14 +224,10 @@ void OutputFile::Open(const std::filesystem::path& path) {
 
 void OutputFile::OpenTemporaryBeside() {
   // In the output's folder, so that the rename stays on one file system.
-  if (const os::Error error = os::OpenFolder(target_.parent_path(), folder_)) {
-    Fail(error);
-  }
+  Check(os::OpenFolder(target_.parent_path(), folder_));
   leaf_ = target_.filename();
   os::Path name;
-  if (const os::Error error = CreateNamedAfterProcess(folder_, os::Mode::kCreate, name, handle_)) {
-    Fail(error);
-  }
+  Check(CreateNamedAfterProcess(folder_, os::Mode::kCreate, name, handle_));
   temporary_ = name;
   seekable_ = true;
   os::RememberTemporary(folder_, temporary_);
@@ -278,15 +266,19 @@ void OutputFile::Fail(const os::Error& error) const {
   throw LedgerError(Failure::kOutputUnwritable, OutputFailure(error, name_));
 }
 
+void OutputFile::Check(const os::Error& error) const {
+  if (error) {
+    Fail(error);
+  }
+}
+
 void OutputFile::Write(std::string_view bytes) {
   std::uint64_t written = 0;
   const os::Error error = WriteAll(handle_, bytes, written);
   position_ += written;
   size_ = std::max(size_, position_);
   reachedDestination_ = reachedDestination_ || (written > 0 && direct_ && !spooled_);
-  if (error) {
-    Fail(error);
-  }
+  Check(error);
 }
 
 bool OutputFile::CanSeek() const {
@@ -297,9 +289,7 @@ void OutputFile::Seek(std::uint64_t offset) {
   if (!seekable_ || offset > size_) {
     throw std::logic_error("Seek on an output that cannot seek, or past what it has written");
   }
-  if (const os::Error error = os::Seek(handle_, offset)) {
-    Fail(error);
-  }
+  Check(os::Seek(handle_, offset));
   position_ = offset;
 }
 
@@ -312,9 +302,7 @@ void OutputFile::RequireRandomAccess() {
   }
   // A spool in the temporary folder, which no name reaches.
   os::Path path;
-  if (const os::Error error = os::TemporaryFolder(path)) {
-    Fail(error);
-  }
+  Check(os::TemporaryFolder(path));
   os::Folder folder;
   os::Path name;
   os::Error error = os::OpenFolder(path, folder);
@@ -353,10 +341,8 @@ void OutputFile::Complete() {
     if (replaces && earlier.readOnly) {
       Fail({Errc::kReadOnlyFile});  // made read-only during the run
     }
-    if (const os::Error error = os::Seal(std::exchange(handle_, os::kNoHandle), folder_, temporary_,
-                                         replaces ? &earlier : nullptr)) {
-      Fail(error);
-    }
+    Check(os::Seal(std::exchange(handle_, os::kNoHandle), folder_, temporary_,
+                   replaces ? &earlier : nullptr));
   } else if (spooled_) {
     // The whole spool to the destination, from its start.
     const os::Handle spool = std::exchange(handle_, destination_);
@@ -377,16 +363,12 @@ void OutputFile::Complete() {
       offset += count;
     }
     os::Close(spool);
-    if (error) {
-      Fail(error);
-    }
+    Check(error);
   }
   if (direct_ && ownsDestination_) {
     ownsDestination_ = false;
     handle_ = os::kNoHandle;
-    if (const os::Error error = os::Close(std::exchange(destination_, os::kNoHandle))) {
-      Fail(error);
-    }
+    Check(os::Close(std::exchange(destination_, os::kNoHandle)));
   }
   completed_ = true;
 }
@@ -399,9 +381,7 @@ std::optional<LedgerError> OutputFile::Publish() {
     throw std::logic_error("Publish before Complete");
   }
   const InterruptionsHeldBack heldBack;
-  if (const os::Error error = os::Replace(folder_, temporary_, leaf_)) {
-    Fail(error);
-  }
+  Check(os::Replace(folder_, temporary_, leaf_));
   os::ForgetTemporary(folder_, temporary_);
   temporary_.clear();
   reachedDestination_ = true;

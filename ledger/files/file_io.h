@@ -107,6 +107,7 @@ class OutputFile final : public ByteSink {
   void Open(const std::filesystem::path& path);
   void OpenTemporaryBeside();
   [[noreturn]] void Fail(const os::Error& error) const;
+  void Check(const os::Error& error) const;  // fails on an error
   void Discard() noexcept;
 
   os::Handle handle_ = os::kNoHandle;  // where Write goes: the temporary file, a spool, the output

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,15 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Every temporary file alive, for the console's interrupt handler, which runs on a thread of its
 // own. Its lock also holds the handler back while outputs take their places.
-struct TemporaryFiles {
-  TemporaryFiles() { InitializeCriticalSection(&lock); }
-  CRITICAL_SECTION lock;
+struct {
+  std::recursive_mutex lock;
   std::vector<std::wstring> paths;
 } gTemporaryFiles;
 
 BOOL WINAPI OnConsoleEvent(DWORD /*event*/) {
   // Takes the lock for good, since the process ends next. Each file was opened with delete
   // sharing: it goes as soon as the process ends.
-  EnterCriticalSection(&gTemporaryFiles.lock);
+  gTemporaryFiles.lock.lock();
   for (const std::wstring& path : gTemporaryFiles.paths) {
     DeleteFileW(path.c_str());
   }
@@ -344,28 +344,21 @@ Error FlushFolder(const Folder& /*folder*/) {
 }
 
 void RememberTemporary(const Folder& folder, const Path& name) {
-  HoldInterruptions();
-  try {
-    gTemporaryFiles.paths.push_back(InFolder(folder, name));
-  } catch (...) {
-    ReleaseInterruptions();
-    throw;
-  }
-  ReleaseInterruptions();
+  const std::lock_guard held(gTemporaryFiles.lock);
+  gTemporaryFiles.paths.push_back(InFolder(folder, name));
 }
 
 void ForgetTemporary(const Folder& folder, const Path& name) noexcept {
-  HoldInterruptions();
+  const std::lock_guard held(gTemporaryFiles.lock);
   std::erase(gTemporaryFiles.paths, InFolder(folder, name));
-  ReleaseInterruptions();
 }
 
 void HoldInterruptions() noexcept {
-  EnterCriticalSection(&gTemporaryFiles.lock);
+  gTemporaryFiles.lock.lock();
 }
 
 void ReleaseInterruptions() noexcept {
-  LeaveCriticalSection(&gTemporaryFiles.lock);
+  gTemporaryFiles.lock.unlock();
 }
 
 }  // namespace os
