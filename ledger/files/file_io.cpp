@@ -118,7 +118,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       position_(other.position_) {}
 
 InputFile::~InputFile() {
-  if (owned_ && handle_ != os::kNoHandle) {
+  if (owned_) {
     os::Close(handle_);
   }
 }
@@ -190,9 +190,7 @@ void OutputFile::Open(const std::filesystem::path& path) {
       if (links == kMaxLinks) {
         Fail({Errc::kTooManyLinks});
       }
-      os::Path target;
-      Check(os::ReadLink(current, target));
-      current = target.is_absolute() ? target : current.parent_path() / target;
+      current = status.link.is_absolute() ? status.link : current.parent_path() / status.link;
       continue;
     }
     if (status.type == os::FileType::kFolder) {
@@ -349,19 +347,15 @@ void OutputFile::Complete() {
     spooled_ = false;
     std::string chunk(kCopyChunk, '\0');
     os::Error error;
-    for (std::uint64_t offset = 0; !error && offset < size_;) {
-      std::size_t count = 0;
-      error = Retried([&] { return os::Read(spool, chunk.data(), chunk.size(), offset, count); });
-      if (!error && count == 0) {
-        error = {Errc::kCutShort};
-      }
-      std::uint64_t written = 0;
+    std::uint64_t written = 0;  // and where the spool is read next
+    for (std::size_t count = 0; !error && written < size_;) {
+      error = Retried([&] { return os::Read(spool, chunk.data(), chunk.size(), written, count); });
       if (!error) {
-        error = WriteAll(destination_, std::string_view(chunk.data(), count), written);
+        error = count == 0 ? os::Error{Errc::kCutShort}
+                           : WriteAll(destination_, std::string_view(chunk.data(), count), written);
       }
-      reachedDestination_ = reachedDestination_ || written > 0;
-      offset += count;
     }
+    reachedDestination_ = reachedDestination_ || written > 0;
     os::Close(spool);
     Check(error);
   }
@@ -395,24 +389,20 @@ std::optional<LedgerError> OutputFile::Publish() {
 }
 
 void OutputFile::Discard() noexcept {
-  if ((spooled_ || !direct_) && handle_ != os::kNoHandle) {
+  if (spooled_ || !direct_) {
     os::Close(handle_);
   }
-  handle_ = os::kNoHandle;
-  if (ownsDestination_ && destination_ != os::kNoHandle) {
+  if (ownsDestination_) {
     os::Close(destination_);
   }
-  destination_ = os::kNoHandle;
-  ownsDestination_ = false;
-  spooled_ = false;
+  handle_ = destination_ = os::kNoHandle;
+  ownsDestination_ = spooled_ = false;
   if (!temporary_.empty()) {
     os::Remove(folder_, temporary_);
     os::ForgetTemporary(folder_, temporary_);
     temporary_.clear();
   }
-  if (!folder_.path.empty()) {
-    os::Close(std::exchange(folder_, {}).handle);
-  }
+  os::Close(std::exchange(folder_, {}).handle);
 }
 
 std::vector<LedgerError> CommitOutputs(std::span<OutputFile* const> outputs) {

@@ -54,6 +54,7 @@ struct FileStatus {
   std::uint32_t owner = 0;       // POSIX: user and group
   std::uint32_t group = 0;
   std::optional<FileId> id{};  // none for a pipe or a console
+  Path link{};                 // where a link leads
 };
 
 // Where files are made, renamed and removed by name: on POSIX an open descriptor, so that each
@@ -77,7 +78,6 @@ FailureData Describe(const Error& error);
 Error FullPath(const Path& path, Path& full);       // whole where the platform needs it (Windows)
 std::optional<Handle> OwnStream(const Path& path);  // /dev/stdout, /dev/fd/1: the stream
 Handle Standard(Mode mode) noexcept;                // standard input (kRead), or output
-Error ReadLink(const Path& link, Path& target);
 Error TemporaryFolder(Path& folder);
 std::uint32_t ProcessId();
 
@@ -90,7 +90,7 @@ bool HeldOpen(const Path& path);
 
 Error Open(const Folder& folder, const Path& name, Mode mode, Handle& file);
 Error OpenFolder(const Path& path, Folder& folder);
-Error Close(Handle file) noexcept;  // a file, or a folder's handle
+Error Close(Handle file) noexcept;  // a file, or a folder's handle; none: nothing
 
 // Part of what was asked, or an error; at an offset without moving the file's position; 0 at
 // the end.

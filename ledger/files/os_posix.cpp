@@ -188,17 +188,6 @@ Handle Standard(Mode mode) noexcept {
   return mode == Mode::kRead ? STDIN_FILENO : STDOUT_FILENO;
 }
 
-Error ReadLink(const Path& link, Path& target) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t length = readlink(link.c_str(), text.data(), text.size());
-  if (length < 0) {
-    return Failed();
-  }
-  text.resize(static_cast<std::size_t>(length));
-  target = text;
-  return {};
-}
-
 Error TemporaryFolder(Path& folder) {
   const char* tmpdir = std::getenv("TMPDIR");
   folder = tmpdir == nullptr || *tmpdir == '\0' ? "/tmp" : tmpdir;
@@ -211,8 +200,17 @@ std::uint32_t ProcessId() {
 
 Error Status(const Folder& folder, const Path& name, FileStatus& status) {
   struct stat info {};
-  return StatusOf(fstatat(Fd(folder.handle), name.c_str(), &info, AT_SYMLINK_NOFOLLOW), info,
-                  status);
+  const int at = Fd(folder.handle);
+  if (const Error error =
+          StatusOf(fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW), info, status);
+      error || status.type != FileType::kLink) {
+    return error;
+  }
+  std::string link(PATH_MAX, '\0');
+  const ssize_t length = readlinkat(at, name.c_str(), link.data(), link.size());
+  link.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  status.link = link;
+  return Done(length >= 0);
 }
 
 Error Status(Handle file, FileStatus& status) {
@@ -253,7 +251,7 @@ Error OpenFolder(const Path& path, Folder& folder) {
 }
 
 Error Close(Handle file) noexcept {
-  return Done(close(Fd(file)) == 0);
+  return file == kNoHandle ? Error{} : Done(close(Fd(file)) == 0);
 }
 
 Error Read(Handle file, char* buffer, std::size_t size, std::optional<std::uint64_t> offset,

@@ -68,10 +68,7 @@ std::string SystemText(DWORD error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring reason(text != nullptr ? std::wstring_view(text, length) : std::wstring_view());
   LocalFree(text);
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
-                             reason.back() == L' ' || reason.back() == L'.')) {
-    reason.pop_back();
-  }
+  reason.erase(reason.find_last_not_of(L"\r\n .") + 1);
   return reason.empty() ? "错误 " + std::to_string(error)
                         : wintext::CodePageFromWide(CP_UTF8, reason);
 }
@@ -187,10 +184,6 @@ std::optional<Handle> OwnStream(const Path& /*path*/) {
 Handle Standard(Mode mode) noexcept {
   return reinterpret_cast<Handle>(
       GetStdHandle(mode == Mode::kRead ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE));
-}
-
-Error ReadLink(const Path& /*link*/, Path& /*target*/) {
-  return Failed(ERROR_NOT_SUPPORTED);  // Status reports no links
 }
 
 Error TemporaryFolder(Path& folder) {

@@ -133,10 +133,6 @@ Handle Standard(Mode /*mode*/) noexcept {
   return kNoHandle;
 }
 
-Error ReadLink(const Path& /*link*/, Path& /*target*/) {
-  return Failed(SystemReason::kOther);
-}
-
 Error TemporaryFolder(Path& folder) {
   folder = "/tmp";
   return {};

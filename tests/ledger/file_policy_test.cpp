@@ -28,7 +28,8 @@ const std::string kInputBytes = std::string(1000, 'a') + std::string(1000, 'b') 
                                 std::string(1000, 'c') + std::string(500, 'd');
 
 enum class Earlier : std::uint8_t { kWritable, kReadOnly, kHeldOpen };
-enum class Left : std::uint8_t { kEarlier, kNew };
+// What a run leaves of the ledger and its totals.
+enum class Left : std::uint8_t { kBothNew, kBothEarlier, kNewLedgerEarlierTotals };
 
 struct FaultCase {
   const char* what;
@@ -37,9 +38,7 @@ struct FaultCase {
   std::optional<Failure> failure{};
   const char* named = nullptr;
   SystemReason reason = SystemReason::kOther;
-  // What the run leaves in place of the earlier ledger and totals.
-  Left ledger = Left::kNew;
-  Left totals = Left::kNew;
+  Left left = Left::kBothNew;
   int warnings = 0;
   Earlier earlierLedger = Earlier::kWritable;
 };
@@ -113,13 +112,13 @@ TEST_P(FilePolicyTest, LeavesTheEarlierOutputsOrTheNewOnesAndNoTemporaryFile) {
       disk.Files("/账本"),
       (std::map<std::string, std::string>{
           {"台账.csv", kInputBytes},
-          {"台账.个提.csv", c.ledger == Left::kNew ? kInputBytes : "earlier ledger"},
-          {"台账.个提.汇总.csv", c.totals == Left::kNew ? "totals of 3500" : "earlier totals"},
+          {"台账.个提.csv", c.left != Left::kBothEarlier ? kInputBytes : "earlier ledger"},
+          {"台账.个提.汇总.csv", c.left == Left::kBothNew ? "totals of 3500" : "earlier totals"},
       }));
   if (c.earlierLedger != Earlier::kWritable) {  // refused before any work
     EXPECT_EQ(disk.calls[Call::kRead] + disk.calls[Call::kWrite], 0);
   }
-  if (c.ledger == Left::kNew) {
+  if (c.left != Left::kBothEarlier) {
     EXPECT_EQ(disk.nodes.at(kLedger)->attributes, 0640u);
   }
   EXPECT_TRUE(disk.Files("/tmp").empty());
@@ -149,63 +148,54 @@ INSTANTIATE_TEST_SUITE_P(
                   .failure = Failure::kOutputUnwritable,
                   .named = kLedger,
                   .reason = SystemReason::kNoSpace,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "the disk is full for the totals",
                   .faults = {{kWrite, 5, kFail, SystemReason::kNoSpace}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kTotals,
                   .reason = SystemReason::kNoSpace,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "the input cannot be read part way",
                   .faults = {{kRead, 3, kFail}},
                   .failure = Failure::kInputUnreadable,
                   .named = kInput,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "the ledger's flush to the disk fails",
                   .faults = {{kFlush, 1, kFail}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kLedger,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "the totals' flush fails after the ledger's",
                   .faults = {{kFlush, 2, kFail}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kTotals,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "closing the ledger fails",
                   .faults = {{kClose, 1, kFail, SystemReason::kQuota}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kLedger,
                   .reason = SystemReason::kQuota,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "renaming the ledger fails",
                   .faults = {{kReplace, 1, kFail, SystemReason::kDenied}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kLedger,
                   .reason = SystemReason::kDenied,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         // As near to both-or-neither as renames allow: the ledger is in place by then.
         FaultCase{.what = "renaming the totals fails after the ledger's",
                   .faults = {{kReplace, 2, kFail, SystemReason::kDenied}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kTotals,
                   .reason = SystemReason::kDenied,
-                  .ledger = Left::kNew,
-                  .totals = Left::kEarlier},
+                  .left = Left::kNewLedgerEarlierTotals},
         // What is missing for a file that is being written is taken for a folder on its way.
         FaultCase{.what = "the temporary file vanishes before its rename",
                   .faults = {{kReplace, 1, kVanish}},
                   .failure = Failure::kOutputUnwritable,
                   .named = kLedger,
                   .reason = SystemReason::kMissingFolder,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier},
+                  .left = Left::kBothEarlier},
         FaultCase{.what = "the folder's flush fails after the ledger's rename",
                   .faults = {{kFlushFolder, 1, kFail}},
                   .warnings = 1},
@@ -213,14 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
                   .failure = Failure::kOutputUnwritable,
                   .named = kLedger,
                   .reason = SystemReason::kReadOnlyFile,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier,
+                  .left = Left::kBothEarlier,
                   .earlierLedger = Earlier::kReadOnly},
         FaultCase{.what = "an earlier ledger held open by another program is refused",
                   .failure = Failure::kOutputHeldOpen,
                   .named = kLedger,
-                  .ledger = Left::kEarlier,
-                  .totals = Left::kEarlier,
+                  .left = Left::kBothEarlier,
                   .earlierLedger = Earlier::kHeldOpen}),
     [](const ::testing::TestParamInfo<FaultCase>& param) {
       std::string name = param.param.what;
