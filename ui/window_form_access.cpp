@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/text_encoding.h"
+#include "wintext/text_encoding.h"
 
 namespace quorvane::ui {
 
@@ -11,17 +11,17 @@ bool WindowFormAccess::IsChecked(Control radioButton) {
 }
 
 std::string WindowFormAccess::GetText(Control editBox) {
-  return Cp936FromWide(WindowText(form_.ControlWindow(editBox)));
+  return wintext::Cp936FromWide(WindowText(form_.ControlWindow(editBox)));
 }
 
 void WindowFormAccess::SetText(Control editBox, std::string_view text) {
-  SetWindowTextW(form_.ControlWindow(editBox), WideFromCp936(text).c_str());
+  SetWindowTextW(form_.ControlWindow(editBox), wintext::WideFromCp936(text).c_str());
 }
 
 int WindowFormAccess::ShowMessage(std::string_view text, unsigned buttonCode,
                                   std::string_view title) {
-  const std::wstring wideText = WideFromCp936(text);
-  const std::wstring wideTitle = WideFromCp936(title);
+  const std::wstring wideText = wintext::WideFromCp936(text);
+  const std::wstring wideTitle = wintext::WideFromCp936(title);
   form_.RememberFocus();
   const int pressed =
       MessageBoxW(nullptr, wideText.c_str(), wideTitle.c_str(), buttonCode | MB_TASKMODAL);

@@ -12,7 +12,8 @@
 
 #include "ledger/cli/command.h"
 #include "ledger/files/file_io.h"
-#include "ui/text_encoding.h"
+#include "ledger/run/messages.h"
+#include "wintext/text_encoding.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class StandardStreams final : public quorvane::ledger::Console {
     }
     if (isConsole) {
       try {
-        const std::wstring wide = quorvane::ui::WideFromCodePage(CP_UTF8, utf8);
+        const std::wstring wide = quorvane::wintext::WideFromCodePage(CP_UTF8, utf8);
         for (std::wstring_view rest = wide; !rest.empty();) {
           DWORD written = 0;
           const auto chunk = static_cast<DWORD>(std::min<std::size_t>(rest.size(), kLargestWrite));
@@ -95,7 +96,7 @@ std::optional<std::vector<std::string>> Arguments(int argc, wchar_t** argv,
   try {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
-      arguments.push_back(quorvane::ui::CodePageFromWide(CP_UTF8, argv[i]));
+      arguments.push_back(quorvane::wintext::CodePageFromWide(CP_UTF8, argv[i]));
     }
     return arguments;
   } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/files/os.h"
 #include "ledger/files/streams.h"
 #include "ledger/text/failure.h"
 
@@ -39,12 +40,13 @@ class InputFile final : public ByteSource {
  private:
   friend class OutputFile;
   InputFile() = default;
+  [[noreturn]] void Fail(Failure kind, const os::Error& error) const;
 
-  std::intptr_t handle_ = -1;
+  os::Handle handle_ = os::kNoHandle;
   bool owned_ = false;
   std::string name_;  // for messages
   std::optional<std::uint64_t> size_;
-  std::uint64_t position_ = 0;  // Windows: Read's own offset, which ReadAt leaves alone
+  std::uint64_t position_ = 0;  // a file's: Read's own offset, which ReadAt leaves alone
 };
 
 // The ledger's output, by what its path names when it is opened:
@@ -102,14 +104,16 @@ class OutputFile final : public ByteSink {
 
  private:
   OutputFile() = default;
+  void Open(const std::filesystem::path& path);
   void OpenTemporaryBeside();
+  [[noreturn]] void Fail(const os::Error& error) const;
+  void Check(const os::Error& error) const;  // fails on an error
   void Discard() noexcept;
 
-  // -1 where there is no handle (INVALID_HANDLE_VALUE on Windows).
-  std::intptr_t handle_ = -1;       // where Write goes: the temporary file, a spool or the output
-  std::intptr_t destination_ = -1;  // a direct output while a spool stands in for it
-  std::intptr_t folder_ = -1;       // POSIX: the replaced file's folder
-  bool ownsDestination_ = false;    // false for standard output
+  os::Handle handle_ = os::kNoHandle;  // where Write goes: the temporary file, a spool, the output
+  os::Handle destination_ = os::kNoHandle;  // a direct output while a spool stands in for it
+  os::Folder folder_;                       // the replaced file's folder
+  bool ownsDestination_ = false;            // false for standard output
   bool direct_ = false;
   bool seekable_ = false;
   bool spooled_ = false;
@@ -119,6 +123,7 @@ class OutputFile final : public ByteSink {
   std::uint64_t size_ = 0;
   std::string name_;
   std::filesystem::path target_;     // the regular file replaced (links followed)
+  std::filesystem::path leaf_;       // its name in folder_
   std::filesystem::path temporary_;  // its temporary file; empty once it has been published
 };
 

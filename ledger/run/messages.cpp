@@ -177,8 +177,6 @@ std::string Wording(Failure kind, const FailureData& d) {
       return "读取" + Quoted(d.file) + "时出错：" + Reason(d);
     case Failure::kOutputUnwritable:
       return "无法写出" + Quoted(d.file) + "：" + Reason(d);
-    case Failure::kOutputIsAFolder:
-      return "无法写出" + Quoted(d.file) + "：这是一个文件夹";
     case Failure::kOutputHeldOpen:
       return "无法写出" + Quoted(d.file) +
              "：文件正被另一个程序打开（可能是电子表格程序），请先关闭它再试";

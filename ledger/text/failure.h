@@ -23,7 +23,6 @@ enum class Failure : std::uint8_t {
   kInputUnopenable,
   kInputUnreadable,
   kOutputUnwritable,
-  kOutputIsAFolder,
   kOutputHeldOpen,           // another program has it open (a spreadsheet, most often)
   kTemporaryUnwritable,      // text: the folder of the temporary file
   kOutputIsTheInput,         // file: the output, or empty for standard output

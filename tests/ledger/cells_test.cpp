@@ -10,7 +10,7 @@
 #include "tests/support/cp936.h"
 
 #ifdef _WIN32
-#include "ui/text_encoding.h"
+#include "wintext/text_encoding.h"
 #endif
 
 namespace quorvane::ledger {
@@ -236,8 +236,8 @@ TEST(NumberCellTest, AUtf8CellThatIsPaidOnReadsAsTheSameTextTypedIntoTheWindow) 
       if (number.problem != CellProblem::kNone) {
         continue;
       }
-      const std::wstring wide = ui::WideFromCodePage(65001, text);
-      ExpectTheWindowReadsTheSame(number, ui::Cp936FromWide(wide),
+      const std::wstring wide = wintext::WideFromCodePage(65001, text);
+      ExpectTheWindowReadsTheSame(number, wintext::Cp936FromWide(wide),
                                   "U+" + std::to_string(static_cast<unsigned>(c)));
     }
   }

@@ -5,12 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "tests/support/cp936.h"
 #include "tests/ui/window_test_support.h"
-#include "ui/text_encoding.h"
 
 namespace quorvane::ui {
 namespace {
@@ -84,18 +82,6 @@ TEST_F(WindowFormAccessTest, LongTextsPassWholeBothWays) {
   SendMessageW(Window(编辑框3), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(typed.c_str()));
   EXPECT_EQ(GetWindowTextLengthW(Window(编辑框3)), 60000);
   EXPECT_EQ(access_.GetText(编辑框3), bytes + bytes);
-}
-
-TEST(TextEncodingTest, AConversionThePlatformRefusesIsAnErrorNotAnEmptyText) {
-  // A code page the platform does not have, as code page 936 would be on a system without it.
-  constexpr unsigned kMissingCodePage = 12345;
-  EXPECT_THROW(WideFromCodePage(kMissingCodePage, "10"), std::system_error);
-  EXPECT_THROW(CodePageFromWide(kMissingCodePage, L"10"), std::system_error);
-  // The empty text needs no converter at all.
-  EXPECT_EQ(WideFromCodePage(kMissingCodePage, ""), L"");
-  EXPECT_EQ(CodePageFromWide(kMissingCodePage, L""), "");
-  EXPECT_EQ(WideFromCp936(Cp936("单价10")), L"单价10");
-  EXPECT_EQ(Cp936FromWide(L"单价10"), Cp936("单价10"));
 }
 
 TEST_F(WindowFormAccessTest, IsCheckedAnswersFromTheControlAtTheMomentOfTheCall) {

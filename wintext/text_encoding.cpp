@@ -1,4 +1,4 @@
-#include "ui/text_encoding.h"
+#include "wintext/text_encoding.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace quorvane::ui {
+namespace quorvane::wintext {
 namespace {
 
 constexpr unsigned kCodePage936 = 936;
@@ -67,4 +67,4 @@ std::string CodePageFromWide(unsigned codePage, std::wstring_view text) {
   return bytes;
 }
 
-}  // namespace quorvane::ui
+}  // namespace quorvane::wintext
