@@ -185,9 +185,9 @@ void CommitLedgerAndTotals(OutputFile& output, std::optional<OutputFile>& totals
   }
 }
 
-// `outputIncomplete` is set when the run fails after rows went out to an output written
-// directly (standard output, a device): they cannot be taken back.
-int Run(const Options& options, Console& console, bool& outputIncomplete) {
+// `written` is what a run that fails leaves written: rows gone out to an output written directly
+// (standard output, a device), which cannot be taken back, or outputs already in their places.
+int Run(const Options& options, Console& console, WrittenBeforeFailure& written) {
   const bool fromStandardInput = options.input == "-";
   const bool toStandardOutput = options.output ? *options.output == "-" : fromStandardInput;
   const std::filesystem::path inputPath = PathFromUtf8(options.input);
@@ -233,8 +233,15 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
     }
     CommitLedgerAndTotals(output, totals, console);
   } catch (...) {
-    outputIncomplete = (output.WritesDirectly() && output.HasWritten()) ||
-                       (totals && totals->WritesDirectly() && totals->HasWritten());
+    for (const OutputFile* file : {&output, totals ? &*totals : nullptr}) {
+      if (file != nullptr && file->HasWritten()) {
+        if (file->WritesDirectly()) {
+          written.incomplete = true;
+        } else {
+          written.files.push_back(file->name());
+        }
+      }
+    }
     throw;
   }
   console.Write(
@@ -245,24 +252,24 @@ int Run(const Options& options, Console& console, bool& outputIncomplete) {
 }
 
 // What the user is told when the command stops on the exception being handled.
-std::string FailureText(bool outputIncomplete) {
+std::string FailureText(const WrittenBeforeFailure& written) {
   try {
     throw;
   } catch (const LedgerError& error) {
-    return RefusalLine(error.kind(), error.data(), outputIncomplete);
+    return RefusalLine(error.kind(), error.data(), written);
   } catch (const std::bad_alloc&) {
-    return RefusalLine(Failure::kOutOfMemory, {}, outputIncomplete);
+    return RefusalLine(Failure::kOutOfMemory, {}, written);
   } catch (const std::exception& error) {
-    return RefusalLine(Failure::kUnexpected, {.text = error.what()}, outputIncomplete);
+    return RefusalLine(Failure::kUnexpected, {.text = error.what()}, written);
   } catch (...) {
-    return RefusalLine(Failure::kUnexpected, {}, outputIncomplete);
+    return RefusalLine(Failure::kUnexpected, {}, written);
   }
 }
 
 }  // namespace
 
 int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console) {
-  bool outputIncomplete = false;
+  WrittenBeforeFailure written;
   try {
     const Options options = ParseArguments(arguments);
     if (options.help) {
@@ -273,9 +280,9 @@ int RunLedgerCommand(const std::vector<std::string>& arguments, Console& console
       console.Print(std::string(kVersion) + "\n");
       return kAllRowsComputed;
     }
-    return Run(options, console, outputIncomplete);
+    return Run(options, console, written);
   } catch (...) {
-    console.Write(FailureText(outputIncomplete));
+    console.Write(FailureText(written));
   }
   return kNothingWritten;
 }

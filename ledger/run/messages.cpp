@@ -420,11 +420,22 @@ bool IsUsageFailure(Failure kind) noexcept {
   return kind <= Failure::kNoInput;
 }
 
-std::string RefusalLine(Failure kind, const FailureData& data, bool outputIncomplete) {
+std::string RefusalLine(Failure kind, const FailureData& data,
+                        const WrittenBeforeFailure& written) {
   if (IsUsageFailure(kind)) {
     return Wording(kind, data) + "。用 --help 查看用法。\n";
   }
-  return (outputIncomplete ? "输出不完整：" : "没有写出任何文件：") + Wording(kind, data) + "\n";
+  std::string outcome = "没有写出任何文件：";
+  if (written.incomplete) {
+    outcome = "输出不完整：";
+  } else if (!written.files.empty()) {
+    outcome = "已写出";
+    for (std::size_t i = 0; i < written.files.size(); ++i) {
+      outcome += (i == 0 ? "" : "、") + Quoted(written.files[i]);
+    }
+    outcome += "，其余没有写出：";
+  }
+  return outcome + Wording(kind, data) + "\n";
 }
 
 std::string WarningLine(const LedgerError& warning) {
@@ -522,7 +533,8 @@ CSV 输入写作 - 时从标准输入读取，并（未给 -o 时）写到标准
   quorvane-ledger 销售台账.csv -o 十一月结果.csv
 
 退出码：0 每一行都已算出；1 已写出，但有的行带提示；2 没有写出任何文件
-（写到标准输出或设备时，出错前已写出的行收不回来：2 表示输出不完整）。
+（写到标准输出或设备时，出错前已写出的行收不回来：2 表示输出不完整；台账已写出
+而汇总没能写出时也是 2，消息里会说明写出了哪个文件）。
 )";
 }
 

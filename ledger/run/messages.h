@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ledger/run/cells.h"
 #include "ledger/run/run.h"
@@ -29,9 +30,17 @@ inline constexpr std::string_view kNotAUsableAmount = "个提超出范围，不�
 // Whether a failure is a mistake on the command line, answered with a pointer to --help.
 bool IsUsageFailure(Failure kind) noexcept;
 
-// The line that ends a run that failed: what failed, after what became of the output (nothing
-// written, or written in part where it cannot be taken back).
-std::string RefusalLine(Failure kind, const FailureData& data, bool outputIncomplete);
+// What a run that failed had written: rows gone out to an output written directly (standard
+// output, a device), which cannot be taken back; and files already in their places (a ledger
+// whose totals then failed), as the user named them.
+struct WrittenBeforeFailure {
+  bool incomplete = false;
+  std::vector<std::string> files{};
+};
+
+// The line that ends a run that failed: what failed, after what became of the outputs.
+std::string RefusalLine(Failure kind, const FailureData& data,
+                        const WrittenBeforeFailure& written = {});
 // The line of a warning about a run that wrote its outputs.
 std::string WarningLine(const LedgerError& warning);
 
