@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 
 #include "ledger/files/file_io.h"
 
@@ -13,7 +16,13 @@ FakeDisk& FakeDisk::Get() {
   return disk;
 }
 
+std::recursive_mutex& DiskLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 void FakeDisk::Reset(std::vector<Fault> planned) {
+  const std::lock_guard held(DiskLock());
   *this = FakeDisk();
   faults = std::move(planned);
   Add("/", ledger::os::FileType::kFolder);
@@ -22,6 +31,7 @@ void FakeDisk::Reset(std::vector<Fault> planned) {
 
 std::shared_ptr<FakeDisk::Node> FakeDisk::Add(const std::string& path, ledger::os::FileType type,
                                               std::string contents) {
+  const std::lock_guard held(DiskLock());
   auto node = std::make_shared<Node>(Node{.type = type, .bytes = std::move(contents)});
   node->id = nextId++;
   return nodes[path] = node;
@@ -73,7 +83,11 @@ const testing::Fault* FaultOf(Call call) {
 }
 
 std::string PathIn(const ledger::os::Folder& folder, const ledger::os::Path& name) {
-  return folder.path.empty() ? name.generic_string() : (folder.path / name).generic_string();
+  if (!folder.path.empty()) {
+    return (folder.path / name).generic_string();
+  }
+  return name.is_absolute() ? name.generic_string()
+                            : (ledger::os::Path(Disk().currentFolder) / name).generic_string();
 }
 
 FakeDisk::Node* Found(const std::string& path) {
@@ -88,6 +102,7 @@ bool FolderExists(const std::string& path) {
 
 ledger::os::Handle OpenHandle(std::shared_ptr<FakeDisk::Node> node) {
   const ledger::os::Handle handle = Disk().nextHandle++;
+  Disk().positions[handle] = node->bytes.size();
   Disk().handles[handle] = std::move(node);
   return handle;
 }
@@ -121,7 +136,8 @@ FailureData Describe(const Error& error) {
 }
 
 Error FullPath(const Path& path, Path& full) {
-  full = path;
+  const std::lock_guard held(testing::DiskLock());
+  full = PathIn({}, path);
   return {};
 }
 
@@ -129,8 +145,16 @@ std::optional<Handle> OwnStream(const Path& /*path*/) {
   return std::nullopt;
 }
 
-Handle Standard(Mode /*mode*/) noexcept {
-  return kNoHandle;
+Handle Standard(Mode mode) noexcept {
+  const std::lock_guard held(testing::DiskLock());
+  if (mode == Mode::kRead) {
+    const auto found = Disk().nodes.find(FakeDisk::kStandardInput);
+    return found == Disk().nodes.end() ? kNoHandle : OpenHandle(found->second);
+  }
+  const auto found = Disk().nodes.find(FakeDisk::kStandardOutput);
+  return OpenHandle(found != Disk().nodes.end()
+                        ? found->second
+                        : Disk().Add(FakeDisk::kStandardOutput, FileType::kSpecial));
 }
 
 Error TemporaryFolder(Path& folder) {
@@ -143,6 +167,7 @@ std::uint32_t ProcessId() {
 }
 
 Error Status(const Folder& folder, const Path& name, FileStatus& status) {
+  const std::lock_guard held(testing::DiskLock());
   const FakeDisk::Node* node = Found(PathIn(folder, name));
   if (node == nullptr) {
     return NotFound();
@@ -156,6 +181,7 @@ Error Status(const Folder& folder, const Path& name, FileStatus& status) {
 }
 
 Error Status(Handle file, FileStatus& status) {
+  const std::lock_guard held(testing::DiskLock());
   const FakeDisk::Node& node = NodeOf(file);
   status = {.type = node.type,
             .size = node.bytes.size(),
@@ -165,11 +191,13 @@ Error Status(Handle file, FileStatus& status) {
 }
 
 bool HeldOpen(const Path& path) {
+  const std::lock_guard held(testing::DiskLock());
   const FakeDisk::Node* node = Found(path.generic_string());
   return node != nullptr && node->heldOpen;
 }
 
 Error Open(const Folder& folder, const Path& name, Mode mode, Handle& file) {
+  const std::lock_guard held(testing::DiskLock());
   const std::string path = PathIn(folder, name);
   if (mode == Mode::kSpool) {
     file = OpenHandle(std::make_shared<FakeDisk::Node>());  // no name reaches it
@@ -196,6 +224,7 @@ Error Open(const Folder& folder, const Path& name, Mode mode, Handle& file) {
 }
 
 Error OpenFolder(const Path& path, Folder& folder) {
+  const std::lock_guard held(testing::DiskLock());
   const auto found = Disk().nodes.find(path.generic_string());
   if (found == Disk().nodes.end() || found->second->type != FileType::kFolder) {
     return NotFound();
@@ -205,19 +234,28 @@ Error OpenFolder(const Path& path, Folder& folder) {
 }
 
 Error Close(Handle file) noexcept {
+  const std::lock_guard held(testing::DiskLock());
   if (file == kNoHandle) {
     return {};
   }
   const bool isFile = NodeOf(file).type != FileType::kFolder;
   Disk().handles.erase(file);  // closed, whatever the answer
+  Disk().positions.erase(file);
   const testing::Fault* fault = isFile ? FaultOf(Call::kClose) : nullptr;
   return fault != nullptr ? Failed(fault->reason) : Error{};
 }
 
 Error Read(Handle file, char* buffer, std::size_t size, std::optional<std::uint64_t> offset,
            std::size_t& count) {
+  const std::lock_guard held(testing::DiskLock());
   count = 0;
   if (const testing::Fault* fault = FaultOf(Call::kRead)) {
+    if (fault->effect == Effect::kOutOfMemory) {
+      throw std::bad_alloc();
+    }
+    if (fault->effect == Effect::kThrow) {
+      throw std::runtime_error("fake failure");
+    }
     return fault->effect == Effect::kInterrupt ? Error{Errc::kInterrupted, 0}
                                                : Failed(fault->reason);
   }
@@ -230,8 +268,9 @@ Error Read(Handle file, char* buffer, std::size_t size, std::optional<std::uint6
   return {};
 }
 
-// Every file is written at its end or where Seek put it: the fake keeps one position, the end.
+// Every file is written where its handle's position is: its end, or where Seek put it.
 Error Write(Handle file, std::string_view bytes, std::size_t& count) {
+  const std::lock_guard held(testing::DiskLock());
   count = 0;
   if (const testing::Fault* fault = FaultOf(Call::kWrite)) {
     if (fault->effect == Effect::kInterrupt) {
@@ -242,20 +281,32 @@ Error Write(Handle file, std::string_view bytes, std::size_t& count) {
     }
     bytes = bytes.substr(0, std::max<std::size_t>(1, bytes.size() / 2));
   }
-  NodeOf(file).bytes += bytes;
+  std::string& contents = NodeOf(file).bytes;
+  std::uint64_t& position = Disk().positions[file];
+  const auto at = static_cast<std::size_t>(position);
+  contents.resize(std::max(contents.size(), at + bytes.size()));
+  contents.replace(at, bytes.size(), bytes);
+  position += bytes.size();
   count = bytes.size();
   return {};
 }
 
 bool CanSeek(Handle file) {
+  const std::lock_guard held(testing::DiskLock());
   return NodeOf(file).type == FileType::kRegular;
 }
 
-Error Seek(Handle /*file*/, std::uint64_t /*offset*/) {
-  return Failed(SystemReason::kOther);  // the policy's tests write straight through
+Error Seek(Handle file, std::uint64_t offset) {
+  const std::lock_guard held(testing::DiskLock());
+  if (offset > NodeOf(file).bytes.size()) {
+    return Failed(SystemReason::kOther);
+  }
+  Disk().positions[file] = offset;
+  return {};
 }
 
 Error Seal(Handle file, const Folder& /*folder*/, const Path& /*name*/, const FileStatus* earlier) {
+  const std::lock_guard held(testing::DiskLock());
   NodeOf(file).attributes = earlier != nullptr ? earlier->attributes : 0644;
   if (const testing::Fault* fault = FaultOf(Call::kFlush)) {
     Disk().handles.erase(file);
@@ -265,6 +316,7 @@ Error Seal(Handle file, const Folder& /*folder*/, const Path& /*name*/, const Fi
 }
 
 Error Replace(const Folder& folder, const Path& from, const Path& to) {
+  const std::lock_guard held(testing::DiskLock());
   Disk().replaceHolds.push_back(Disk().holds > 0 ? Disk().holdNumber : 0);
   const std::string source = PathIn(folder, from);
   if (const testing::Fault* fault = FaultOf(Call::kReplace)) {
@@ -283,29 +335,35 @@ Error Replace(const Folder& folder, const Path& from, const Path& to) {
 }
 
 Error Remove(const Folder& folder, const Path& name) noexcept {
+  const std::lock_guard held(testing::DiskLock());
   return Disk().nodes.erase(PathIn(folder, name)) == 1 ? Error{} : NotFound();
 }
 
 Error FlushFolder(const Folder& /*folder*/) {
+  const std::lock_guard held(testing::DiskLock());
   const testing::Fault* fault = FaultOf(Call::kFlushFolder);
   return fault != nullptr ? Failed(fault->reason) : Error{};
 }
 
 void RememberTemporary(const Folder& folder, const Path& name) {
+  const std::lock_guard held(testing::DiskLock());
   Disk().temporaries.insert(PathIn(folder, name));
 }
 
 void ForgetTemporary(const Folder& folder, const Path& name) noexcept {
+  const std::lock_guard held(testing::DiskLock());
   Disk().temporaries.erase(PathIn(folder, name));
 }
 
 void HoldInterruptions() noexcept {
+  const std::lock_guard held(testing::DiskLock());
   if (Disk().holds++ == 0) {
     ++Disk().holdNumber;
   }
 }
 
 void ReleaseInterruptions() noexcept {
+  const std::lock_guard held(testing::DiskLock());
   --Disk().holds;
 }
 

@@ -2,7 +2,9 @@
 
 // A fake operating system under the file policy (ledger/files/file_io.cpp): the calls of
 // ledger/files/os.h over files kept in memory, which fail on purpose where a test says. It is
-// linked into the policy's own test program in place of the platform's calls.
+// linked in place of the platform's calls into the policy's own test program, and under the
+// whole command in the test of its messages. The calls may come from several threads (a
+// workbook's input is read by the thread that inflates it): each holds the disk's lock.
 
 #include <cstdint>
 #include <map>
@@ -19,10 +21,12 @@ namespace quorvane::testing {
 enum class Call : std::uint8_t { kRead, kWrite, kFlush, kClose, kReplace, kFlushFolder };
 
 enum class Effect : std::uint8_t {
-  kFail,       // the call fails with `reason`
-  kShort,      // a write takes half of its bytes (at least one)
-  kInterrupt,  // the call is interrupted before it does anything (EINTR)
-  kVanish,     // the file named first vanishes just before the call (someone deleted it)
+  kFail,         // the call fails with `reason`
+  kShort,        // a write takes half of its bytes (at least one)
+  kInterrupt,    // the call is interrupted before it does anything (EINTR)
+  kVanish,       // the file named first vanishes just before the call (someone deleted it)
+  kOutOfMemory,  // the call throws std::bad_alloc, as memory running out would
+  kThrow,        // the call throws std::runtime_error("fake failure"), as a fault of the program
 };
 
 // The `nth` call of its kind (from 1) does `effect`.
@@ -45,8 +49,11 @@ struct FakeDisk {
   };
 
   // The one disk the calls work on: empty but for the folders / and /tmp, and the faults to
-  // come.
+  // come. Names that are not whole are taken in `currentFolder`; standard input reads the
+  // file kStandardInput when there is one, and standard output writes kStandardOutput.
   static FakeDisk& Get();
+  static constexpr const char* kStandardInput = "<standard input>";
+  static constexpr const char* kStandardOutput = "<standard output>";
   void Reset(std::vector<Fault> planned = {});
   std::shared_ptr<Node> Add(const std::string& path, ledger::os::FileType type,
                             std::string contents = {});
@@ -54,7 +61,9 @@ struct FakeDisk {
   std::map<std::string, std::string> Files(const std::string& folder) const;
 
   std::map<std::string, std::shared_ptr<Node>> nodes;
+  std::string currentFolder = "/";
   std::map<ledger::os::Handle, std::shared_ptr<Node>> handles;  // open files and folders
+  std::map<ledger::os::Handle, std::uint64_t> positions;        // where each writes next
   std::set<std::string> temporaries;  // remembered for an interruption to remove
   int holds = 0;                      // of interruptions
   int holdNumber = 0;                 // how many holds began
