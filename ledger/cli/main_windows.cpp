@@ -77,7 +77,7 @@ bool HasAConsoleOfItsOwn() {
 }
 
 void WaitForAKey(quorvane::ledger::Console& console) {
-  console.Write("\n按任意键关闭");
+  console.Write(quorvane::ledger::PressAnyKeyText());
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);
   INPUT_RECORD record{};
@@ -100,7 +100,8 @@ std::optional<std::vector<std::string>> Arguments(int argc, wchar_t** argv,
     }
     return arguments;
   } catch (const std::exception& error) {
-    console.Write(std::string("没有写出任何文件：无法读取命令行（") + error.what() + "）\n");
+    console.Write(quorvane::ledger::RefusalLine(quorvane::ledger::Failure::kArgumentsUnreadable,
+                                                {.text = error.what()}));
     return std::nullopt;
   }
 }

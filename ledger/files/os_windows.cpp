@@ -60,7 +60,7 @@ os::Error Opened(HANDLE opened, os::Handle& file) {
   return {};
 }
 
-// The system's description of an error, in the user's language.
+// The system's description of an error, in the user's language (none when it has none).
 std::string SystemText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -69,8 +69,7 @@ std::string SystemText(DWORD error) {
   std::wstring reason(text != nullptr ? std::wstring_view(text, length) : std::wstring_view());
   LocalFree(text);
   reason.erase(reason.find_last_not_of(L"\r\n .") + 1);
-  return reason.empty() ? "错误 " + std::to_string(error)
-                        : wintext::CodePageFromWide(CP_UTF8, reason);
+  return wintext::CodePageFromWide(CP_UTF8, reason);
 }
 
 bool IsDevicePath(std::wstring_view full) {
@@ -152,6 +151,7 @@ FailureData Describe(const Error& error) {
     }
   }
   data.system = SystemText(code);
+  data.systemCode = code;
   return data;
 }
 

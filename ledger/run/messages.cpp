@@ -88,11 +88,13 @@ std::string Reason(const FailureData& data) {
     case SystemReason::kOther:
       break;
   }
+  const std::string system = data.system.empty() && data.systemCode != 0
+                                 ? "错误 " + std::to_string(data.systemCode)
+                                 : data.system;
   if (chinese.empty()) {
-    return data.system;
+    return system;
   }
-  return data.system.empty() ? std::string(chinese)
-                             : std::string(chinese) + "（" + data.system + "）";
+  return system.empty() ? std::string(chinese) : std::string(chinese) + "（" + system + "）";
 }
 
 std::string List(const std::vector<std::string>& names, std::uint64_t total) {
@@ -169,6 +171,8 @@ std::string Wording(Failure kind, const FailureData& d) {
       return "只能给一个输入文件，多出了" + Quoted(d.text);
     case Failure::kNoInput:
       return "没有给出输入文件";
+    case Failure::kArgumentsUnreadable:
+      return "无法读取命令行（" + d.text + "）";
 
     // The files.
     case Failure::kInputUnopenable:
@@ -498,6 +502,10 @@ std::string SummaryText(const LedgerSummary& summary, double seconds,
   std::snprintf(elapsed, sizeof elapsed, "%.2f", seconds);
   text += "\n用时 " + std::string(elapsed) + " 秒\n输出：" + outputName.value_or("标准输出") + "\n";
   return text;
+}
+
+std::string PressAnyKeyText() {
+  return "\n按任意键关闭";
 }
 
 std::string UsageText() {

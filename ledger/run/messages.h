@@ -57,5 +57,7 @@ std::string SummaryText(const LedgerSummary& summary, double seconds,
                         const std::optional<std::string>& outputName, const std::string& totalsName,
                         bool totalsNamed);
 std::string UsageText();
+// What a console window that closes when the program ends says before it waits for a key.
+std::string PressAnyKeyText();
 
 }  // namespace quorvane::ledger

@@ -19,6 +19,7 @@ enum class Failure : std::uint8_t {
   kUnknownEncoding,
   kSecondInput,
   kNoInput,
+  kArgumentsUnreadable,  // text: why (Windows: an argument not convertible to UTF-8)
   // The files (data: file, as the user named it; reason and system, why the system said no).
   kInputUnopenable,
   kInputUnreadable,
@@ -135,7 +136,8 @@ struct FailureData {
   std::uint64_t limit = 0;
   FileKind format = FileKind::kAny;
   SystemReason reason = SystemReason::kOther;
-  std::string system{};  // the system's own words for the reason
+  std::string system{};          // the system's own words for the reason
+  std::uint32_t systemCode = 0;  // and its number, said where it has no words
 };
 
 // The exception of every failure a run meets: its kind and data. what() is for developers (the

@@ -95,7 +95,8 @@ class Scene {
 
 struct MessageRow {
   Failure kind;
-  // Makes the files and returns the command line's arguments (-q is added).
+  // Makes the files and returns the command line's arguments (-q is added). None for a failure
+  // met before the command runs (by the Windows entry), worded from `data` as it is printed.
   std::function<std::vector<std::string>(const Scene&)> command;
   // What the user reads on standard error: all of it where nothing is written, the start (the
   // summary follows) where the run went on.
@@ -104,6 +105,7 @@ struct MessageRow {
   std::vector<Fault> faults{};
   std::string standardInput{};
   int exitCode = ledger::kNothingWritten;
+  ledger::FailureData data{};
 };
 
 std::vector<MessageRow> Rows() {
@@ -143,6 +145,9 @@ std::vector<MessageRow> Rows() {
       "不认识的编码“big5”：请用 gbk 或 utf-8。用 --help 查看用法。\n");
   add(Failure::kSecondInput, csv(ledger, {"另一个.csv"}),
       "只能给一个输入文件，多出了“另一个.csv”。用 --help 查看用法。\n");
+  add(Failure::kArgumentsUnreadable, nullptr,
+      "没有写出任何文件：无法读取命令行（No mapping for the Unicode character exists）\n");
+  rows.back().data = {.text = "No mapping for the Unicode character exists"};
   add(
       Failure::kNoInput, [](const Scene&) { return std::vector<std::string>{}; },
       "没有给出输入文件。用 --help 查看用法。\n");
@@ -612,6 +617,11 @@ TEST(Messages, EachFailureIsWordedAsTheTableHasIt) {
   std::set<Failure> covered;
   for (const MessageRow& row : Rows()) {
     SCOPED_TRACE(row.text);
+    covered.insert(row.kind);
+    if (!row.command) {
+      EXPECT_EQ(ledger::RefusalLine(row.kind, row.data), row.text);
+      continue;
+    }
     const Scene scene(row.faults);
     if (!row.standardInput.empty()) {
       FakeDisk::Get().Add(FakeDisk::kStandardInput, FileType::kSpecial, row.standardInput);
@@ -625,7 +635,6 @@ TEST(Messages, EachFailureIsWordedAsTheTableHasIt) {
     } else {
       EXPECT_EQ(console.errors.substr(0, row.text.size()), row.text);
     }
-    covered.insert(row.kind);
   }
   for (int kind = 0; kind <= static_cast<int>(Failure::kUnexpected); ++kind) {
     EXPECT_TRUE(covered.contains(static_cast<Failure>(kind))) << "no row for failure " << kind;
