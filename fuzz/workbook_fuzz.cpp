@@ -2,14 +2,14 @@
 // - the run either fails with a LedgerError (and nothing else) or writes a package;
 // - every XML part of that package that the run rewrote or added is well-formed,
 //   namespace-valid XML wherever the input's part of that name was (always, for a new part),
-//   read back with the tests' own zip reader and expat (tests/ledger/workbook/written_xml.h);
+//   read back with the tests' own zip reader and expat (tests/ledger/formats/xlsx/written_xml.h);
 // - a run over that output succeeds and writes the same package again, byte for byte (the
 //   output columns and the totals sheet filled in place).
 // Bytes that start like a zip package ("PK") are the package itself, so that the container
 // code is fuzzed; any other bytes are a sheet, the shared strings, the workbook part and any
 // further named parts separated by lines "=====", put into a package here without compression,
 // so that the mutations reach the XML parts instead of breaking their CRCs (fuzz/workbook_parts.h,
-// with the tests' own zip writer, tests/ledger/workbook/zip_writing.cpp). The seeds in
+// with the tests' own zip writer, tests/ledger/formats/xlsx/zip_writing.cpp). The seeds in
 // fuzz/seeds/workbook/ are made by fuzz/workbook_seeds.cpp.
 
 #include <cstddef>
@@ -23,8 +23,8 @@
 #include "fuzz/workbook_parts.h"
 #include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
-#include "tests/ledger/workbook/written_xml.h"
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/written_xml.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 namespace quorvane::fuzzing {
 

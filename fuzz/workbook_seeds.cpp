@@ -1,5 +1,5 @@
 // Makes the workbook fuzz target's seeds of odd and hostile packages, one behaviour each (the
-// rows of tests/ledger/workbook/odd_packages_test.cpp), in fuzz/seeds/workbook/:
+// rows of tests/ledger/formats/xlsx/odd_packages_test.cpp), in fuzz/seeds/workbook/:
 //
 //   cmake --build --preset fuzz --target workbook_fuzz_seeds
 //   build/fuzz/fuzz/workbook_fuzz_seeds fuzz/seeds/workbook
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz/workbook_parts.h"
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/ledger/workbook/workbook_fixture.h"
+#include "tests/ledger/formats/xlsx/workbook_fixture.h"
 
 #include "ledger/run/columns.h"
 #include "ledger/run/messages.h"

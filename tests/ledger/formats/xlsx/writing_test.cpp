@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ledger/table/table.h"
-#include "tests/ledger/workbook/workbook_fixture.h"
+#include "tests/ledger/formats/xlsx/workbook_fixture.h"
 
 namespace quorvane::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include "ledger/run/messages.h"
 #include "ledger/run/run.h"
 #include "tests/ledger/memory_io.h"
-#include "tests/ledger/workbook/workbook_fixture.h"
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/workbook_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 #include "tests/support/table_form.h"
 
 namespace quorvane::testing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ledger/files/file_io.h"
-#include "tests/ledger/command_streams.h"
+#include "tests/ledger/cli/command_streams.h"
 #include "tests/ledger/folder_test.h"
 #include "tests/ledger/pipe_reader.h"
 

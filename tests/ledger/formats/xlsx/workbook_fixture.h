@@ -9,7 +9,7 @@
 
 #include "ledger/files/streams.h"
 #include "ledger/table/table.h"
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 namespace quorvane::testing {
 

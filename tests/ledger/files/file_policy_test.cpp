@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ledger/files/file_io.h"
-#include "tests/ledger/fake_os.h"
+#include "tests/ledger/files/fake_os.h"
 
 namespace quorvane::testing {
 namespace {

@@ -15,10 +15,10 @@
 #include "ledger/files/file_io.h"
 #include "ledger/run/messages.h"
 #include "ledger/text/failure.h"
-#include "tests/ledger/command_streams.h"
-#include "tests/ledger/fake_os.h"
-#include "tests/ledger/workbook/workbook_fixture.h"
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/cli/command_streams.h"
+#include "tests/ledger/files/fake_os.h"
+#include "tests/ledger/formats/xlsx/workbook_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 namespace quorvane::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "tests/ledger/workbook/written_xml.h"
+#include "tests/ledger/formats/xlsx/written_xml.h"
 
 #include <expat.h>
 
 #include <algorithm>
 #include <new>
 
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 namespace quorvane::testing {
 namespace {

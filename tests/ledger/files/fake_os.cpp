@@ -1,4 +1,4 @@
-#include "tests/ledger/fake_os.h"
+#include "tests/ledger/files/fake_os.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "ledger/formats/xlsx/workbook_table.h"
 #include "ledger/table/table.h"
 #include "tests/ledger/memory_io.h"
-#include "tests/ledger/workbook/workbook_fixture.h"
+#include "tests/ledger/formats/xlsx/workbook_fixture.h"
 
 namespace quorvane::testing {
 namespace {

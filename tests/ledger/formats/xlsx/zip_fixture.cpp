@@ -1,4 +1,4 @@
-#include "tests/ledger/workbook/zip_fixture.h"
+#include "tests/ledger/formats/xlsx/zip_fixture.h"
 
 #include <gtest/gtest.h>
 
