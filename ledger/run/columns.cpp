@@ -172,13 +172,19 @@ HeaderVerdict LedgerHeaderTest::Examine(const TableRow& row, Encoding encoding) 
   if (!verdict.IsHeader()) {
     return verdict;
   }
-  for (const Column column : AddedColumns(match.places, working_)) {
-    verdict.outputs.addedColumns.push_back(texts.Name(column));
-  }
-  if (match.places.At(Column::kGroup)) {
-    verdict.outputs.totals = OutlineOfTotals(encoding, texts.Name(Column::kGroup));
-  }
+  verdict.outputs = AnnouncedOutputs(match.places, texts, working_);
   return verdict;
+}
+
+LedgerOutputs AnnouncedOutputs(const ColumnPlaces& places, const LedgerTexts& texts, bool working) {
+  LedgerOutputs outputs;
+  for (const Column column : AddedColumns(places, working)) {
+    outputs.addedColumns.push_back(texts.Name(column));
+  }
+  if (places.At(Column::kGroup)) {
+    outputs.totals = OutlineOfTotals(texts.encoding, texts.Name(Column::kGroup));
+  }
+  return outputs;
 }
 
 }  // namespace quorvane::ledger

@@ -100,6 +100,10 @@ HeaderMatch MatchHeader(const TableRow& row, const LedgerTexts& texts);
 // The output columns a header lacks, which the run adds after the table's own columns in this
 // order: 个提, 提示 and, when the working is written, 明细.
 std::vector<Column> AddedColumns(const ColumnPlaces& places, bool working);
+// What the run announces for a header (in the table's encoding): those columns' names, and the
+// totals when the header has the column they are grouped by. The header test and the run
+// both announce it from here, so that what a format planned for is what the run writes.
+LedgerOutputs AnnouncedOutputs(const ColumnPlaces& places, const LedgerTexts& texts, bool working);
 
 // The UTF-8 name of a column the rule reads.
 std::string_view ColumnName(Column column) noexcept;

@@ -152,11 +152,7 @@ class LedgerRun {
     // The output columns that the header lacks go after the columns the table uses, in this
     // order, where the table puts them.
     const std::vector<Column> added = AddedColumns(places_, options_.working);
-    LedgerOutputs outputs;
-    for (const Column column : added) {
-      outputs.addedColumns.push_back(texts_.Name(column));
-    }
-    std::size_t next = table_.WriteHeader(outputs);
+    std::size_t next = table_.WriteHeader(AnnouncedOutputs(places_, texts_, options_.working));
     for (const Column column : added) {
       places_.Set(column, next++);
     }
@@ -316,9 +312,10 @@ class LedgerRun {
   // Writes a sale with its 个提, 提示 and (when written) 明细.
   void Write(const Evaluation& evaluation) {
     const std::string_view result = evaluation.result;
-    std::array<OutputCell, 3> cells = {
-        OutputCell{*places_.At(Column::kResult), result, IsFiniteNumberText(result)},
-        OutputCell{*places_.At(Column::kNote), note_, false}, OutputCell{}};
+    std::array<OutputCell, 3> cells = {OutputCell{*places_.At(Column::kResult), result,
+                                                  !result.empty() && IsFiniteNumberText(result)},
+                                       OutputCell{*places_.At(Column::kNote), note_, false},
+                                       OutputCell{}};
     std::size_t count = 2;
     if (const auto working = places_.At(Column::kWorking)) {
       cells[count++] = {*working, working_, false};
