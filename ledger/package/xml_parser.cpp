@@ -320,7 +320,7 @@ void XmlParser::Abort(std::exception_ptr error) noexcept {
 void XmlParser::StartElement(void* self, const char* name, const char** attributes) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
-    parser.NoteEvent();
+    parser.NoteEvent(true);
     if (++parser.depth_ > kMaxElementDepth) {
       throw LedgerError(Failure::kNestedTooDeep, parser.Failing(kMaxElementDepth));
     }
@@ -347,7 +347,7 @@ void XmlParser::StartElement(void* self, const char* name, const char** attribut
 void XmlParser::EndElement(void* self, const char* name) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
-    parser.NoteEvent();
+    parser.NoteEvent(true);
     parser.handler_.OnEnd(parser.Name(name));
     if (!parser.scopes_.empty() && parser.scopes_.back().depth == parser.depth_) {
       for (std::size_t i = parser.scopes_.back().bindings; i < parser.bindings_.size(); ++i) {
@@ -367,7 +367,7 @@ void XmlParser::EndElement(void* self, const char* name) {
 void XmlParser::Text(void* self, const char* text, int length) {
   auto& parser = *static_cast<XmlParser*>(self);
   try {
-    parser.NoteEvent();
+    parser.NoteEvent(false);
     parser.handler_.OnText(std::string_view(text, static_cast<std::size_t>(length)));
   } catch (...) {
     parser.Abort(std::current_exception());
@@ -411,20 +411,16 @@ XmlParser::Status XmlParser::Check(int status) {
   return Status::kDone;
 }
 
-void XmlParser::NoteEvent() {
-  XML_Parser parser = Parser(parser_);
-  const auto end = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser)) +
-                   static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser));
-  // The end of an empty element (<a/>) is reported at its start: it ends nothing new.
-  if (end > lastEventEnd_) {
-    if (end - lastEventEnd_ > kMaxMarkupBytes) {
-      throw LedgerError(Failure::kMarkupTooLong, Failing(kMaxMarkupBytes));
-    }
-    lastEventEnd_ = end;
+void XmlParser::NoteEvent(bool endsATag) {
+  ++events_;
+  if (quietBytes_ != 0 && endsATag &&
+      static_cast<std::size_t>(XML_GetCurrentByteCount(Parser(parser_))) > kMaxMarkupBytes) {
+    throw LedgerError(Failure::kMarkupTooLong, Failing(kMaxMarkupBytes));
   }
 }
 
 XmlParser::Status XmlParser::Feed(std::string_view bytes, bool last) {
+  const std::uint64_t before = events_;
   int result = 0;
   {
     const CountedFor counted(memory_);
@@ -432,8 +428,8 @@ XmlParser::Status XmlParser::Feed(std::string_view bytes, bool last) {
                        last ? XML_TRUE : XML_FALSE);
   }
   const Status status = Check(result);
-  fed_ += bytes.size();
-  if (fed_ - lastEventEnd_ > kMaxMarkupBytes) {
+  quietBytes_ = events_ == before ? quietBytes_ + bytes.size() : 0;
+  if (quietBytes_ > kMaxMarkupBytes) {
     throw LedgerError(Failure::kMarkupTooLong, Failing(kMaxMarkupBytes));
   }
   return status;

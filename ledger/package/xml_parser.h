@@ -114,8 +114,9 @@ class XmlParser {
   void Abort(std::exception_ptr error) noexcept;
   Status Check(int status);
 
-  // Notes where an event ends, refusing markup longer than kMaxMarkupBytes before it.
-  void NoteEvent();
+  // Counts an event; one that ends a tag after reads that reported nothing refuses the tag
+  // when it is longer than kMaxMarkupBytes.
+  void NoteEvent(bool endsATag);
   // The data of a failure of this part.
   FailureData Failing(std::uint64_t limit = 0, std::string text = {}) const;
 
@@ -139,10 +140,11 @@ class XmlParser {
   std::size_t bindingBytes_ = 0;
   std::vector<Scope> scopes_;
   int depth_ = 0;
-  // Bytes fed, and where the last event reported ended: the bytes between two events are one
-  // piece of markup (a tag, or a comment the parser skips), which expat holds whole.
-  std::uint64_t fed_ = 0;
-  std::uint64_t lastEventEnd_ = 0;
+  // Events reported so far, and bytes fed since a Feed last saw one: one piece of markup (a tag,
+  // or a comment the parser skips) that long is being held whole by expat. A tag is measured
+  // exactly when it ends: it can be longer than a few reads only after reads without events.
+  std::uint64_t events_ = 0;
+  std::uint64_t quietBytes_ = 0;
   // The last prefix resolved and its namespace, while the declarations stay as they were.
   mutable std::string cachedPrefix_;
   mutable std::string_view cachedUri_;
