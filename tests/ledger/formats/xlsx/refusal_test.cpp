@@ -6,8 +6,8 @@
 
 #include "ledger/formats/xlsx/workbook_table.h"
 #include "ledger/table/table.h"
-#include "tests/ledger/memory_io.h"
 #include "tests/ledger/formats/xlsx/workbook_fixture.h"
+#include "tests/ledger/memory_io.h"
 
 namespace quorvane::testing {
 namespace {
@@ -130,6 +130,20 @@ TEST(WorkbookRefusal, RefusesWhatIsNotASoundWorkbook) {
       {"rows out of order",
        [&] { return MakeZip(Ledger(SheetXml(DataRow(3, "1") + HeaderRow(2)))); },
        "的第 2 行不在第 3 行之后"},
+      {"as many entries as a package may have, and a totals sheet to add",
+       [&] {
+         std::vector<FixtureEntry> entries = Ledger(SheetXml(
+             HeaderRow(1, {"销售员"}) +
+                 DataRow(2, "10", "100", "<c r=\"G2\" t=\"inlineStr\"><is><t>林子墨</t></is></c>"),
+             "A1:G2"));
+         while (entries.size() < 65'534) {
+           entries.push_back({.name = "xl/media/" + std::to_string(entries.size()),
+                              .content = "",
+                              .deflate = false});
+         }
+         return MakeZip(entries);
+       },
+       "有 65535 个条目，超过了能处理的 65534 个"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
