@@ -1181,15 +1181,16 @@ def _(path):
 def _(path):
     """combo-strings-groups-row in a package whose other bounds are reached too: the workbook
     part, its relationships and the content types each just under 4 MiB (as parts-max), and
-    65,534 entries with 4 MiB of names in the zip directory (as zip-directory-max)."""
+    65,533 entries with 4 MiB of names in the zip directory, so that the output with its new
+    totals sheet has the most a package may have (65,534)."""
     fixed = ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
              "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
              "xl/worksheets/sheet1.xml"]
     arguments = grouped_workbook(
         path, MAX_GROUPS, shared_names=True, big_row=True, big_tag=True,
         workbook_extra=defined_names(1000, 1), padded=True,
-        entries_after=directory_fillers(MAX_ENTRIES, MAX_DIRECTORY_BYTES, fixed))
-    return arguments, ("combo-strings-groups-row + parts of 4 MiB + 65,534 entries with 4 MiB "
+        entries_after=directory_fillers(MAX_ENTRIES - 1, MAX_DIRECTORY_BYTES, fixed))
+    return arguments, ("combo-strings-groups-row + parts of 4 MiB + 65,533 entries with 4 MiB "
                        "of names")
 
 
