@@ -22,9 +22,9 @@
 
 #include "fuzz/workbook_parts.h"
 #include "ledger/run/run.h"
-#include "tests/ledger/memory_io.h"
 #include "tests/ledger/formats/xlsx/written_xml.h"
 #include "tests/ledger/formats/xlsx/zip_fixture.h"
+#include "tests/ledger/memory_io.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 // What the file policy (file_io.cpp) asks of the operating system: thin calls, defined once for
 // POSIX (os_posix.cpp) and once for Windows (os_windows.cpp); the policy's tests link a fake
-// that fails on purpose instead (tests/ledger/files/fake_os.cpp). A call returns how it failed rather
-// than throwing: what a failure means for the run is the policy's business.
+// that fails on purpose instead (tests/ledger/files/fake_os.cpp). A call returns how it failed
+// rather than throwing: what a failure means for the run is the policy's business.
 
 #include <cstdint>
 #include <filesystem>

@@ -16,10 +16,10 @@
 
 #include "calc/commission.h"
 #include "ledger/run/run.h"
-#include "tests/ledger/memory_io.h"
 #include "tests/ledger/formats/xlsx/workbook_fixture.h"
 #include "tests/ledger/formats/xlsx/written_xml.h"
 #include "tests/ledger/formats/xlsx/zip_fixture.h"
+#include "tests/ledger/memory_io.h"
 #include "tests/support/table_form.h"
 
 namespace quorvane::testing {

@@ -4,8 +4,8 @@
 
 #include "ledger/formats/xlsx/workbook_table.h"
 #include "ledger/table/table.h"
-#include "tests/ledger/memory_io.h"
 #include "tests/ledger/formats/xlsx/workbook_fixture.h"
+#include "tests/ledger/memory_io.h"
 
 namespace quorvane::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include "calc/commission.h"
 #include "ledger/run/messages.h"
 #include "ledger/run/run.h"
-#include "tests/ledger/memory_io.h"
 #include "tests/ledger/formats/xlsx/workbook_fixture.h"
 #include "tests/ledger/formats/xlsx/zip_fixture.h"
+#include "tests/ledger/memory_io.h"
 #include "tests/support/table_form.h"
 
 namespace quorvane::testing {
