@@ -51,7 +51,7 @@ MAX_SHARED_STRINGS_MEMORY = 48 * MIB  # formats/xlsx/shared_strings.h (and 4 byt
 SHARED_STRINGS_BLOCK = 1 * MIB  # formats/xlsx/shared_strings.cpp: strings kept in such blocks
 MAX_ELEMENT_DEPTH = 256  # package/xml_parser.h
 MAX_MARKUP_BYTES = 8 * MIB  # package/xml_parser.h
-MAX_PARSER_MEMORY = 32 * MIB  # package/xml_parser.h: expat's own memory, for each part
+MAX_PARSER_MEMORY = 40 * MIB  # package/xml_parser.h: expat's own memory, for each part
 MAX_NAMESPACE_BYTES = 1 * MIB  # package/xml_parser.h: the declarations in scope,
 NAMESPACE_BINDING = 64  # each counted with its prefix, its URI and a Binding (two std::string)
 MAX_ROW_BYTES = 8 * MIB  # formats/xlsx/sheet_reader.h
@@ -1051,7 +1051,7 @@ def _(path):
 
 
 # What the parser keeps of the elements it reads: the names expat keeps until the part ends
-# (within its 32 MiB) and the namespace declarations in scope (1 MiB).
+# (within its 40 MiB) and the namespace declarations in scope (1 MiB).
 
 def declared_prefix(i):
     return f"a{i:x}"
@@ -1114,7 +1114,7 @@ def _(path):
 def _(path):
     """Eight nested elements after the rows, each start tag 8 MiB - 1 KiB of namespace
     declarations (xmlns:aaa=""), each tag under the markup bound and the depth nine: some
-    520,000 declarations in the first tag alone, whose attributes take expat past its 32 MiB
+    520,000 declarations in the first tag alone, whose attributes take expat past its 40 MiB
     before the declarations in scope reach their 1 MiB."""
     size = MAX_MARKUP_BYTES - 1024
     def tag(level):
@@ -1154,7 +1154,7 @@ def distinct_names(path, count):
 @case("distinct-names-max", "accepted")
 def _(path):
     """400,000 empty elements after the rows, each with a name of its own (<q1a2b/>), whose
-    names expat keeps within its 32 MiB with room to spare: with expat 2.5 the bound falls
+    names expat keeps within its 40 MiB with room to spare: with expat 2.5 the bound falls
     between 521,875 and 525,000 such names, about where its table of them doubles."""
     return distinct_names(path, 400_000)
 
@@ -1162,7 +1162,7 @@ def _(path):
 @case("distinct-names", "refused")
 def _(path):
     """20 million empty elements after the rows, each with a name of its own: 200 MB of sheet
-    XML, refused when expat's table of the names passes its 32 MiB."""
+    XML, refused when expat's table of the names passes its 40 MiB."""
     return distinct_names(path, 20_000_000)
 
 

@@ -167,6 +167,24 @@ void* CountedRealloc(void* block, std::size_t size) {
 
 constexpr XML_Memory_Handling_Suite kCountedMemory = {CountedMalloc, CountedRealloc, CountedFree};
 
+// expat 2.6, and Debian's updates of 2.5, put off parsing a token that is not yet complete
+// until much more input has come, to spare a huge token being parsed again and again. A token
+// here is bounded (kMaxMarkupBytes), and a parse put off holds back the events by which that
+// bound is kept: the parser reads as it comes. The call exists only in those versions; where
+// it does not, this template stands in for it, and where it does, overload resolution prefers
+// expat's own (found through its parser's type).
+namespace without_deferral {
+template <typename Parser>
+XML_Bool XML_SetReparseDeferralEnabled(Parser /*parser*/, XML_Bool /*enabled*/) {
+  return XML_FALSE;
+}
+}  // namespace without_deferral
+
+void ParseAsItComes(XML_Parser parser) {
+  using namespace without_deferral;
+  XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> ParseUnsigned(std::string_view value) noexcept {
@@ -298,6 +316,7 @@ XmlParser::XmlParser(std::string part, FileKind kind, XmlHandler& handler,
     throw std::bad_alloc();
   }
   XML_Parser parser = Parser(parser_);
+  ParseAsItComes(parser);
   XML_SetUserData(parser, this);
   XML_SetElementHandler(parser, StartElement, EndElement);
   XML_SetCharacterDataHandler(parser, Text);

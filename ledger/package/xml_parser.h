@@ -48,8 +48,10 @@ inline constexpr int kMaxElementDepth = 256;
 inline constexpr std::size_t kMaxMarkupBytes = std::size_t{8} << 20;
 // And what a part may make the parser hold: expat's own memory (its buffer, which holds a
 // piece of markup whole, and its tables of every element and attribute name the part uses),
-// and the namespace declarations in scope.
-inline constexpr std::size_t kMaxParserMemory = std::size_t{32} << 20;
+// and the namespace declarations in scope. A tag up to kMaxMarkupBytes takes up to 32 MiB of
+// it (the buffer grown to twice the tag, an attribute's value as long again): it is measured,
+// and refused as such, within the bound.
+inline constexpr std::size_t kMaxParserMemory = std::size_t{40} << 20;
 inline constexpr std::size_t kMaxNamespaceBytes = std::size_t{1} << 20;
 
 // A streaming parse of one part of the package with expat, in UTF-8 (a part declared in any

@@ -405,7 +405,7 @@ std::vector<MessageRow> Rows() {
         }
         return LedgerEndingWith(tail + "</extLst>");
       }),
-      "没有写出任何文件：工作簿里的“xl/worksheets/sheet1.xml”读下来要用超过 32 MiB 的内存（元素、"
+      "没有写出任何文件：工作簿里的“xl/worksheets/sheet1.xml”读下来要用超过 40 MiB 的内存（元素、"
       "属性或命名空间的名称太多，或一个标签太长），不像电子表格程序保存的文件。请用电子表格程序打开"
       "它，另存为 .xlsx 后再试\n");
   add(Failure::kNotAPackageOfItsKind,

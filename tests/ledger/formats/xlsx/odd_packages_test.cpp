@@ -610,7 +610,7 @@ std::vector<Row> Table() {
                     tail += "</extLst>";
                     return MakeZip(LedgerEntries(SheetXml(HeaderRow(1) + Sale(2), "A1:F2", tail)));
                   },
-                  "读下来要用超过 32 MiB 的内存"});
+                  "读下来要用超过 40 MiB 的内存"});
   rows.push_back({"namespace declarations past a megabyte in scope",
                   [] {
                     std::string tail;
