@@ -1153,10 +1153,11 @@ def distinct_names(path, count):
 
 @case("distinct-names-max", "accepted")
 def _(path):
-    """400,000 empty elements after the rows, each with a name of its own (<q1a2b/>), whose
-    names expat keeps within its 40 MiB with room to spare: with expat 2.5 the bound falls
-    between 521,875 and 525,000 such names, about where its table of them doubles."""
-    return distinct_names(path, 400_000)
+    """250,000 empty elements after the rows, each with a name of its own (<q1a2b/>), whose
+    names expat keeps within its 40 MiB with room to spare: with Debian 12's expat as its
+    security updates have it (2.5.0-1+deb12u5) the bound falls between 340,000 and 370,000 such
+    names, about where its table of them doubles."""
+    return distinct_names(path, 250_000)
 
 
 @case("distinct-names", "refused")
