@@ -76,16 +76,6 @@ bool IsXmlSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-std::string_view Collapsed(std::string_view value) noexcept {
-  while (!value.empty() && IsXmlSpace(value.front())) {
-    value.remove_prefix(1);
-  }
-  while (!value.empty() && IsXmlSpace(value.back())) {
-    value.remove_suffix(1);
-  }
-  return value;
-}
-
 // expat's memory, counted for each parser: every block expat takes carries its size and the
 // counter of the parser it was taken for, and a parser whose blocks would pass
 // kMaxParserMemory is refused the block, which expat reports as memory exhausted. Its buffers
@@ -187,8 +177,18 @@ void ParseAsItComes(XML_Parser parser) {
 
 }  // namespace
 
+std::string_view TrimmedXmlSpace(std::string_view value) noexcept {
+  while (!value.empty() && IsXmlSpace(value.front())) {
+    value.remove_prefix(1);
+  }
+  while (!value.empty() && IsXmlSpace(value.back())) {
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
 std::optional<std::uint64_t> ParseUnsigned(std::string_view value) noexcept {
-  value = Collapsed(value);
+  value = TrimmedXmlSpace(value);
   if (!value.empty() && value.front() == '+') {
     value.remove_prefix(1);
   }
@@ -201,7 +201,7 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view value) noexcept {
 }
 
 std::optional<bool> ParseBoolean(std::string_view value) noexcept {
-  value = Collapsed(value);
+  value = TrimmedXmlSpace(value);
   if (value == "1" || value == "true") {
     return true;
   }

@@ -40,6 +40,8 @@ const char* FindAttribute(const char** attributes, std::string_view local) noexc
 // count (" 1" is 1). Nothing for any other text.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view value) noexcept;
 std::optional<bool> ParseBoolean(std::string_view value) noexcept;
+// A value without the XML white space around it (spaces, tabs, line breaks).
+std::string_view TrimmedXmlSpace(std::string_view value) noexcept;
 
 // Bounds that hold for every part, so that no part can take memory or time without end: how
 // deeply elements nest (a sheet nests seven deep, extensions a few more), and how long one piece

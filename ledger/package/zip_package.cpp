@@ -206,13 +206,7 @@ void ZipReader::ReadDirectory() {
   if (comment_.find('\0') != std::string::npos) {
     Fail(nullptr);
   }
-  if (global.number_entry > kMaxEntries) {
-    FailureData data;
-    data.format = kind_;
-    data.count = global.number_entry;
-    data.limit = kMaxEntries;
-    throw LedgerError(Failure::kTooManyEntries, std::move(data));
-  }
+  CheckEntryCount(global.number_entry, kind_);
   // Every entry takes at least its header and its packed bytes of the file: a directory that
   // claims more describes entries that overlap, and copying them would write more than was read.
   std::uint64_t claimed = 0;
@@ -556,14 +550,15 @@ class PackedCheck {
 
 }  // namespace
 
-void ZipWriter::CountEntry() {
-  if (++entries_ > kMaxEntries) {
-    FailureData data;
-    data.format = kind_;
-    data.count = entries_;
-    data.limit = kMaxEntries;
-    throw LedgerError(Failure::kTooManyEntries, std::move(data));
+void CheckEntryCount(std::uint64_t count, FileKind kind) {
+  if (count > kMaxEntries) {
+    throw LedgerError(Failure::kTooManyEntries,
+                      {.count = count, .limit = kMaxEntries, .format = kind});
   }
+}
+
+void ZipWriter::CountEntry() {
+  CheckEntryCount(++entries_, kind_);
 }
 
 void ZipWriter::CopyRaw(ZipReader& reader, const ZipEntry& entry) {

@@ -28,6 +28,9 @@ inline constexpr std::uint64_t kMaxInflationRatio = 200;
 // fields and comments.
 inline constexpr std::size_t kMaxEntries = 65534;
 inline constexpr std::size_t kMaxDirectoryBytes = std::size_t{4} << 20;
+// Refuses a package of `count` entries, read or to be written, past kMaxEntries: one is written
+// with no more entries than one is read with, so that the ledger reads its own output.
+void CheckEntryCount(std::uint64_t count, FileKind kind);
 
 // One entry of the package, as its central directory describes it.
 struct ZipEntry {

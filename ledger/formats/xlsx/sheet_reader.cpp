@@ -20,21 +20,6 @@ enum Depth : int {
   kRun = 7
 };
 
-bool IsXmlSpace(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// A value without the white space around it, which XML Schema's number types ignore.
-std::string_view Trimmed(std::string_view value) noexcept {
-  while (!value.empty() && IsXmlSpace(value.front())) {
-    value.remove_prefix(1);
-  }
-  while (!value.empty() && IsXmlSpace(value.back())) {
-    value.remove_suffix(1);
-  }
-  return value;
-}
-
 }  // namespace
 
 SheetReader::SheetReader(InflatedSource& source, std::string part, const SharedStrings& strings,
@@ -350,8 +335,8 @@ void SheetReader::StartCell(const char** attributes) {
 void SheetReader::StartFormula(const char** attributes) {
   const char* type = FindAttribute(attributes, "t");
   const char* ref = FindAttribute(attributes, "ref");
-  const std::string_view t = type != nullptr ? Trimmed(type) : std::string_view();
-  const auto range = ref != nullptr ? ParseRange(Trimmed(ref)) : std::nullopt;
+  const std::string_view t = type != nullptr ? TrimmedXmlSpace(type) : std::string_view();
+  const auto range = ref != nullptr ? ParseRange(TrimmedXmlSpace(ref)) : std::nullopt;
   if (t == "shared") {
     cellFormula_ = range ? FormulaKind::kSharedMaster : FormulaKind::kShared;
   } else if ((t == "array" || t == "dataTable") && range) {
@@ -379,7 +364,7 @@ void SheetReader::EndCell() {
     // replace by calculating again.
     value.kind = CellKind::kNoSavedResult;
   } else if (cellType_ == CellType::kShared) {
-    const std::string_view index = Trimmed(cellValue_);
+    const std::string_view index = TrimmedXmlSpace(cellValue_);
     if (!index.empty()) {  // <c t="s"/> and <v/> are empty cells
       const auto number = ParseUnsigned(index);
       const auto text = number ? strings_.At(*number) : std::nullopt;
@@ -391,7 +376,7 @@ void SheetReader::EndCell() {
     }
   } else if (cellType_ == CellType::kBoolean) {
     value.kind = CellKind::kBoolean;
-    const std::string_view stored = Trimmed(cellValue_);
+    const std::string_view stored = TrimmedXmlSpace(cellValue_);
     rowText_ += stored == "1" || stored == "true" ? "TRUE" : "FALSE";
   } else if (cellType_ == CellType::kError) {
     value.kind = CellKind::kError;
@@ -400,7 +385,7 @@ void SheetReader::EndCell() {
     AppendUnescapedCellText(rowText_, cellValue_);
   } else if (cellType_ == CellType::kDate) {
     rowText_ += cellValue_;
-  } else if (const std::string_view stored = Trimmed(cellValue_); !stored.empty()) {
+  } else if (const std::string_view stored = TrimmedXmlSpace(cellValue_); !stored.empty()) {
     // A number as the file stores it; whether it is one the file format writes is the
     // cells' reader's to say.
     value.kind = CellKind::kNumber;

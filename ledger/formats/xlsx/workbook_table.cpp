@@ -57,7 +57,9 @@ class WorkbookTable final : public Table {
     ledgerPart_ = sheetParts_[chosen];
     PlanColumns(surveys_.at(ledgerPart_));
     PlanTotals(surveys_.at(ledgerPart_).verdict.outputs.totals);
-    CheckEntriesWritten();
+    // A package at the bound has no room for a new totals sheet: said before the run, which
+    // ZipWriter would otherwise find at its end.
+    CheckEntryCount(zip_.entries().size() + (addedTotals_ ? 1 : 0), FileKind::kWorkbook);
     Start(output);
   }
 
@@ -414,17 +416,6 @@ class WorkbookTable final : public Table {
           StartsWithTotalsHeader(index, totals)) {
         return {index, name};
       }
-    }
-  }
-
-  // A package is written with no more entries than one is read with (ZipWriter holds to it
-  // too): one at the bound has no room for a new totals sheet, which is said before the run
-  // rather than after it.
-  void CheckEntriesWritten() const {
-    const std::size_t written = zip_.entries().size() + (addedTotals_ ? 1 : 0);
-    if (written > kMaxEntries) {
-      throw LedgerError(Failure::kTooManyEntries,
-                        {.count = written, .limit = kMaxEntries, .format = FileKind::kWorkbook});
     }
   }
 
