@@ -422,7 +422,6 @@ class WorkbookTable final : public Table {
   // Where the totals the run announced go, decided before anything is written: the parts that
   // list the sheets come before the ledger's rows in the package, and gain the new sheet.
   void PlanTotals(const std::optional<TotalsOutline>& totals) {
-    totalsAnnounced_ = totals.has_value();
     if (!totals) {
       return;
     }
@@ -484,7 +483,8 @@ class WorkbookTable final : public Table {
   // The parts held back from before the ledger sheet, the entries after it in their order, the
   // totals where they go, a new totals sheet last.
   bool WriteRest(const TotalsTable* totals) {
-    if (totalsAnnounced_ != (totals != nullptr)) {
+    const bool planned = replacedTotals_ != nullptr || addedTotals_.has_value();
+    if (planned != (totals != nullptr)) {
       throw std::logic_error("the totals differ from the ones the header announced");
     }
     if (calcChain_ != nullptr && !splicer_->replacedFormulas().empty() &&
@@ -557,9 +557,8 @@ class WorkbookTable final : public Table {
   std::size_t ledger_ = 0;
   const ZipEntry* ledgerPart_ = nullptr;
   NewColumns columns_;
-  // The totals: whether the run announced them, and the earlier totals sheet they replace or
-  // the new part they are written to, with the new texts of the parts that list the sheets.
-  bool totalsAnnounced_ = false;
+  // The totals the run announced: the earlier totals sheet they replace or the new part they are
+  // written to (neither without totals), with the new texts of the parts that list the sheets.
   const ZipEntry* replacedTotals_ = nullptr;
   bool replacedBeforeLedger_ = false;
   std::optional<ZipEntry> addedTotals_;
